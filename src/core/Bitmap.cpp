@@ -1,0 +1,104 @@
+#include "core/Bitmap.h"
+
+#include "core/Errors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace ekx {
+
+int RowStride(int width, int bitsPerPixel)
+{
+    return static_cast<int>(((static_cast<long long>(width) * bitsPerPixel + 31) / 32) * 4);
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format)
+{
+    reset(width, height, format);
+}
+
+void Bitmap::reset(int width, int height, PixelFormat format)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const int bpp = format == PixelFormat::pf24bit ? 24 : 8;
+    // Refuse sizes whose byte count cannot be held instead of wrapping around.
+    const long long stride = ((static_cast<long long>(width) * bpp + 31) / 32) * 4;
+    if (stride > std::numeric_limits<int>::max()
+        || (height > 0 && stride > static_cast<long long>(std::numeric_limits<std::ptrdiff_t>::max()) / height / 2))
+        throw Error("Image trop grande : " + std::to_string(width) + " × " + std::to_string(height) + " pixels.");
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    stride_ = static_cast<int>(stride);
+    data_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    palette_.clear();
+}
+
+std::uint32_t Bitmap::pixel(int x, int y) const
+{
+    const std::uint8_t* p = scanLine(y) + 3 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+void Bitmap::setPixel(int x, int y, std::uint32_t color)
+{
+    std::uint8_t* p = scanLine(y) + 3 * x;
+    p[0] = GetBValue(color);
+    p[1] = GetGValue(color);
+    p[2] = GetRValue(color);
+}
+
+void Bitmap::fill(std::uint32_t color)
+{
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            setPixel(x, y, color);
+}
+
+bool Bitmap::operator==(const Bitmap& other) const
+{
+    if (width_ != other.width_ || height_ != other.height_ || format_ != other.format_ || palette_ != other.palette_)
+        return false;
+    const int rowBytes = (width_ * bitsPerPixel() + 7) / 8;
+    for (int y = 0; y < height_; ++y)
+        if (std::memcmp(scanLine(y), other.scanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+void StretchCopy(const Bitmap& src, Bitmap& dst)
+{
+    if (src.empty() || dst.empty())
+        return;
+    if (src.width() == dst.width() && src.height() == dst.height()) {
+        for (int y = 0; y < dst.height(); ++y)
+            std::memcpy(dst.scanLine(y), src.scanLine(y), static_cast<std::size_t>(3) * dst.width());
+        return;
+    }
+    std::vector<int> sx(dst.width());
+    for (int x = 0; x < dst.width(); ++x)
+        sx[x] = static_cast<int>(static_cast<long long>(x) * src.width() / dst.width());
+    for (int y = 0; y < dst.height(); ++y) {
+        const int syy = static_cast<int>(static_cast<long long>(y) * src.height() / dst.height());
+        const std::uint8_t* s = src.scanLine(syy);
+        std::uint8_t* d = dst.scanLine(y);
+        for (int x = 0; x < dst.width(); ++x)
+            std::memcpy(d + 3 * x, s + 3 * sx[x], 3);
+    }
+}
+
+void CopyRect(const Bitmap& src, Bitmap& dst, int dx, int dy)
+{
+    const int x0 = std::max(0, dx), y0 = std::max(0, dy);
+    const int x1 = std::min(dst.width(), dx + src.width());
+    const int y1 = std::min(dst.height(), dy + src.height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(dst.scanLine(y) + 3 * x0, src.scanLine(y - dy) + 3 * (x0 - dx),
+                    static_cast<std::size_t>(3) * (x1 - x0));
+}
+
+} // namespace ekx

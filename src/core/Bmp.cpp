@@ -1,0 +1,212 @@
+#include "core/Bmp.h"
+
+#include "core/Errors.h"
+#include "core/FileIO.h"
+
+#include <cstring>
+#include <limits>
+
+namespace ekx {
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& v, std::size_t at, std::uint16_t x)
+{
+    v[at] = std::uint8_t(x);
+    v[at + 1] = std::uint8_t(x >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = std::uint8_t(x >> (8 * i));
+}
+
+std::uint32_t Get32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+std::uint16_t Get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+
+[[noreturn]] void Malformed(const std::string& name, const std::string& why)
+{
+    throw Error("Le fichier " + (name.empty() ? std::string("BMP") : "« " + name + " »")
+                + " n'est pas une image BMP lisible (" + why + ").");
+}
+
+// Value of a bitfield channel scaled to 0..255.
+std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1u))
+        ++shift;
+    const std::uint32_t m = mask >> shift;
+    const std::uint32_t v = (pixel & mask) >> shift;
+    return std::uint8_t((static_cast<std::uint64_t>(v) * 255 + m / 2) / m);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture)
+{
+    const int bpp = picture.bitsPerPixel();
+    const std::uint32_t colours = bpp == 8 ? 256u : 0u;
+    const std::size_t rowBytes = static_cast<std::size_t>(RowStride(picture.width(), bpp));
+    const std::size_t imageSize = rowBytes * static_cast<std::size_t>(picture.height());
+    const std::size_t offset = 14 + 40 + 4 * colours;
+    const std::size_t fileSize = offset + imageSize;
+    if (fileSize > std::numeric_limits<std::uint32_t>::max())
+        throw Error("Image trop grande pour le format BMP.");
+
+    std::vector<std::uint8_t> out(fileSize, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, std::uint32_t(fileSize));
+    Put32(out, 10, std::uint32_t(offset));
+    Put32(out, 14, 40);
+    Put32(out, 18, std::uint32_t(picture.width()));
+    Put32(out, 22, std::uint32_t(picture.height()));
+    Put16(out, 26, 1);
+    Put16(out, 28, std::uint16_t(bpp));
+    Put32(out, 30, 0); // BI_RGB
+    Put32(out, 34, std::uint32_t(imageSize));
+    Put32(out, 46, colours);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        if (i < picture.palette().size()) {
+            const PaletteEntry& e = picture.palette()[i];
+            out[54 + 4 * i] = e.b;
+            out[54 + 4 * i + 1] = e.g;
+            out[54 + 4 * i + 2] = e.r;
+        }
+    }
+    const std::size_t copy = static_cast<std::size_t>(picture.width()) * bpp / 8;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(out.data() + offset + rowBytes * static_cast<std::size_t>(picture.height() - 1 - y),
+                    picture.scanLine(y), copy);
+    return out;
+}
+
+void WriteBmpFile(const Bitmap& picture, const std::string& path)
+{
+    WriteFileAtomic(path, EncodeBmp(picture));
+}
+
+Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& name)
+{
+    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+        Malformed(name, "en-tête absent");
+    const std::uint32_t offset = Get32(data + 10);
+    const std::uint32_t headerSize = Get32(data + 14);
+    if (headerSize < 12 || headerSize > size - 14)
+        Malformed(name, "en-tête tronqué");
+
+    std::int64_t width, height;
+    int bpp;
+    std::uint32_t compression = 0, usedColours = 0;
+    std::size_t paletteEntrySize = 4;
+    if (headerSize == 12) { // OS/2 core header
+        width = Get16(data + 18);
+        height = static_cast<std::int16_t>(Get16(data + 20));
+        bpp = Get16(data + 24);
+        paletteEntrySize = 3;
+    } else {
+        if (headerSize < 40)
+            Malformed(name, "en-tête tronqué");
+        width = static_cast<std::int32_t>(Get32(data + 18));
+        height = static_cast<std::int32_t>(Get32(data + 22));
+        bpp = Get16(data + 28);
+        compression = Get32(data + 30);
+        usedColours = Get32(data + 46);
+    }
+    const bool topDown = height < 0;
+    if (topDown)
+        height = -height;
+    if (width <= 0 || height <= 0 || width > 1'000'000 || height > 1'000'000)
+        Malformed(name, "dimensions invalides");
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        Malformed(name, "profondeur de couleur non prise en charge");
+
+    // Colour masks: BI_RGB defaults, or BI_BITFIELDS masks after the header.
+    std::uint32_t masks[3] = {0, 0, 0};
+    if (compression == 3 && (bpp == 16 || bpp == 32)) {
+        const std::size_t at = 14 + (headerSize >= 52 ? 40 : headerSize);
+        if (at + 12 > size)
+            Malformed(name, "masques de couleur absents");
+        for (int i = 0; i < 3; ++i)
+            masks[i] = Get32(data + at + 4 * i);
+    } else if (compression != 0) {
+        Malformed(name, "image compressée non prise en charge");
+    } else if (bpp == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    } else if (bpp == 32) {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+
+    std::vector<PaletteEntry> palette;
+    if (bpp <= 8) {
+        std::size_t count = usedColours == 0 ? (std::size_t(1) << bpp) : usedColours;
+        if (count > (std::size_t(1) << bpp))
+            count = std::size_t(1) << bpp;
+        const std::size_t at = 14 + headerSize + (compression == 3 ? 12 : 0);
+        if (at + count * paletteEntrySize > size)
+            Malformed(name, "table des couleurs tronquée");
+        palette.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = data + at + i * paletteEntrySize;
+            palette[i] = {e[2], e[1], e[0]};
+        }
+    }
+
+    const std::uint64_t rowBytes = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
+    if (offset > size || rowBytes * static_cast<std::uint64_t>(height) > size - offset)
+        Malformed(name, "données des pixels tronquées");
+
+    Bitmap out(static_cast<int>(width), static_cast<int>(height));
+    for (int y = 0; y < out.height(); ++y) {
+        const std::int64_t fileRow = topDown ? y : height - 1 - y;
+        const std::uint8_t* row = data + offset + rowBytes * static_cast<std::uint64_t>(fileRow);
+        std::uint8_t* dst = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x, dst += 3) {
+            switch (bpp) {
+            case 24:
+                std::memcpy(dst, row + 3 * x, 3);
+                break;
+            case 16:
+            case 32: {
+                const std::uint32_t p = bpp == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
+                dst[0] = Channel(p, masks[2]);
+                dst[1] = Channel(p, masks[1]);
+                dst[2] = Channel(p, masks[0]);
+                break;
+            }
+            default: {
+                const int perByte = 8 / bpp;
+                const std::uint8_t byte = row[x / perByte];
+                const int shift = 8 - bpp * (x % perByte + 1);
+                const std::size_t index = (byte >> shift) & ((1u << bpp) - 1);
+                // Indices past the table are black, as viewers show them.
+                const PaletteEntry e = index < palette.size() ? palette[index] : PaletteEntry{};
+                dst[0] = e.b;
+                dst[1] = e.g;
+                dst[2] = e.r;
+            }
+            }
+        }
+    }
+    return out;
+}
+
+Bitmap LoadBmpFile(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    return DecodeBmp(bytes.data(), bytes.size(), path);
+}
+
+} // namespace ekx

@@ -1,0 +1,12 @@
+#include "core/Errors.h"
+
+#include <cstring>
+
+namespace ekx {
+
+void ThrowFileError(const std::string& what, const std::string& path, int err)
+{
+    throw Error(what + " « " + path + " » : " + std::strerror(err));
+}
+
+} // namespace ekx

@@ -1,0 +1,13 @@
+#pragma once
+#include "core/Bitmap.h"
+
+namespace ekx {
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Places one image on the desktop clipboard; throws Error when it cannot.
+    virtual void setImage(const Bitmap& picture) = 0;
+};
+
+} // namespace ekx

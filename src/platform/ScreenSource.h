@@ -1,0 +1,39 @@
+#pragma once
+// What the desktop tells us about its screens, pointer and windows, and the
+// pixels on them. Real: X11 through xcb. Tests: a scripted fake.
+#include "core/Bitmap.h"
+#include "core/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ekx {
+
+struct CursorImage {
+    bool showing = false;
+    Point position;           // screen coordinates of the hotspot
+    Point hotspot;            // from the image's top-left corner
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb; // premultiplied ARGB, row by row
+};
+
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    // Size of the primary screen, at the origin of screen coordinates.
+    virtual Point primaryScreenSize() = 0;
+    // Bounding rectangle of all screens.
+    virtual Rect desktopRect() = 0;
+    // The primary screen less the panels and docks.
+    virtual Rect workArea() = 0;
+    // Reads the rectangle's pixels into out (already sized to the rectangle,
+    // 24-bit); areas outside every screen come back black.
+    virtual void readRect(const Rect& rect, Bitmap& out) = 0;
+    // Cursor state; nullopt when the system cannot tell.
+    virtual std::optional<CursorImage> cursor() = 0;
+    // Outer rectangle (frame included) of the window with the focus.
+    virtual std::optional<Rect> foregroundWindowRect() = 0;
+};
+
+} // namespace ekx

@@ -1,0 +1,26 @@
+#pragma once
+// Hand-offs to other programs of the desktop.
+#include <string>
+#include <vector>
+
+namespace ekx {
+
+struct MailMessage {
+    std::string to;      // may be empty
+    std::string subject; // may be empty
+    std::string body;    // may be empty
+    std::vector<std::string> attachments;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Opens the file with its default program; does not wait for it.
+    virtual void openFile(const std::string& path) = 0;
+    // Makes the application (a .desktop id) the default program for BMP files.
+    virtual void setDefaultBmpApplication(const std::string& desktopId) = 0;
+    // Hands a new message to the mail client; throws Error when none can be reached.
+    virtual void sendMail(const MailMessage& message) = 0;
+};
+
+} // namespace ekx

@@ -1,0 +1,101 @@
+#pragma once
+// Test doubles of the desktop services: scripted answers, and a record of
+// what the program asked for.
+#include "platform/Services.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ekx::testing {
+
+// A screen made of a bitmap at (0, 0); pixels outside it read black.
+class FakeScreenSource : public ScreenSource {
+public:
+    Bitmap screen;
+    Rect work{0, 0, 0, 0};           // empty: the whole screen
+    std::optional<CursorImage> cursorState;
+    std::optional<Rect> foreground;
+    std::vector<Rect> reads;
+    std::function<void()> beforeRead; // lets a test change the screen at grab time
+
+    Point primaryScreenSize() override { return {screen.width(), screen.height()}; }
+    Rect desktopRect() override { return {0, 0, screen.width(), screen.height()}; }
+    Rect workArea() override { return work.isEmpty() ? desktopRect() : work; }
+    void readRect(const Rect& rect, Bitmap& out) override;
+    std::optional<CursorImage> cursor() override { return cursorState; }
+    std::optional<Rect> foregroundWindowRect() override { return foreground; }
+};
+
+class RecordingPause : public Pause {
+public:
+    std::vector<int> pauses;
+    std::function<void(int)> onPause;
+    void pause(int milliseconds) override
+    {
+        pauses.push_back(milliseconds);
+        if (onPause)
+            onPause(milliseconds);
+    }
+};
+
+class RecordingShell : public Shell {
+public:
+    std::vector<std::string> opened;
+    std::vector<std::string> defaultBmpApps;
+    std::vector<MailMessage> mails;
+    bool mailFails = false;
+    void openFile(const std::string& path) override { opened.push_back(path); }
+    void setDefaultBmpApplication(const std::string& id) override { defaultBmpApps.push_back(id); }
+    void sendMail(const MailMessage& message) override;
+};
+
+class RecordingClipboard : public Clipboard {
+public:
+    std::vector<Bitmap> images;
+    bool fails = false;
+    void setImage(const Bitmap& picture) override;
+};
+
+// Answers come from queues filled by the test; an empty queue answers
+// "cancelled". Every message shown is recorded.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        std::string text, caption;
+    };
+    std::vector<Shown> messages;
+    std::deque<std::optional<SaveChoice>> saveAnswers;
+    std::vector<SaveRequest> saveRequests;
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::deque<std::optional<FontChoice>> fontAnswers;
+    std::vector<FontChoice> fontRequests;
+    std::deque<std::optional<ApplicationChoice>> applicationAnswers;
+    std::function<void(const std::string&)> onMessage;
+
+    void message(const std::string& text, const std::string& caption) override
+    {
+        messages.push_back({text, caption});
+        if (onMessage)
+            onMessage(text);
+    }
+    std::optional<SaveChoice> saveFile(const SaveRequest& request) override;
+    std::optional<std::string> chooseFolder(const std::string&, const std::string&) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
+    std::optional<ApplicationChoice> chooseApplication(const std::string&,
+                                                       const std::vector<ApplicationChoice>&) override;
+};
+
+// All five doubles together.
+struct FakeServices {
+    FakeScreenSource screen;
+    ScriptedDialogs dialogs;
+    RecordingPause pause;
+    RecordingShell shell;
+    RecordingClipboard clipboard;
+    Services services() { return {screen, dialogs, pause, shell, clipboard}; }
+};
+
+} // namespace ekx::testing

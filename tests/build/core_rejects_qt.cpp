@@ -1,0 +1,4 @@
+// Built with the toolkit-free library's settings only: it must fail, which
+// proves Qt headers cannot creep into that code.
+#include <QImage>
+int main() { return 0; }
