@@ -1,1 +1,39 @@
-// placeholder
+#include "app/EkranixApplication.h"
+
+#include "core/Errors.h"
+#include "platform/Dialogs.h"
+
+#include <new>
+
+namespace ekx {
+
+void RunCommand(Dialogs& dialogs, const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::bad_alloc&) {
+        dialogs.message("Mémoire insuffisante pour terminer l'opération.");
+    } catch (const std::exception& e) {
+        dialogs.message(e.what());
+    }
+}
+
+EkranixApplication::EkranixApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Ekranix"));
+    setApplicationDisplayName(QStringLiteral("Ekranix"));
+    setDesktopFileName(QStringLiteral("ekranix"));
+}
+
+bool EkranixApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        if (dialogs_)
+            RunCommand(*dialogs_, [&] { throw; });
+        return true;
+    }
+}
+
+} // namespace ekx

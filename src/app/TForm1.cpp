@@ -1,1 +1,298 @@
-// placeholder
+#include "app/TForm1.h"
+
+#include "app/EkranixApplication.h"
+#include "app/ImageView.h"
+#include "app/StatusBar.h"
+#include "app/WorkingDir.h"
+#include "settings/TForm5.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace ekx {
+
+namespace {
+
+struct ToolbarButton {
+    int left;
+    const char* name;
+    const char* icon;
+    const char* tooltip;
+    void (TForm1::*handler)();
+};
+
+const ToolbarButton kToolbar[] = {
+    {3, "Capture_bureau", "capture_bureau", "Capturer le bureau", &TForm1::Capture_bureauClick},
+    {45, "Capture_fenetre", "capture_fenetre", "Capturer une fenêtre active", &TForm1::Capture_fenetreClick},
+    {87, "Capture_selection", "capture_selection", "Capturer une zone à la souris", &TForm1::Capture_selectionClick},
+    {129, "Insere_curseur", "insere_curseur", "Insérer le curseur", &TForm1::Insere_curseurClick},
+    {171, "copy_clipboard", "copy_clipboard", "Coller la capture dans le presse papier", &TForm1::copy_clipboardClick},
+    {213, "appli_extern", "appli_extern", "Ouvrir la capture avec une application externe", &TForm1::appli_externClick},
+    {255, "mail", "mail", "Envoyer la capture par email", &TForm1::mailClick},
+    {297, "reload_", "reload", "Réinitialiser la capture", &TForm1::reload_Click},
+    {339, "fenetre_reglages", "fenetre_reglages", "Réglages", &TForm1::fenetre_reglagesClick},
+    {381, "save_", "save", "Enregistrer la capture", &TForm1::save_Click},
+};
+
+} // namespace
+
+TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(services)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("-=[Ekranix 2 Beta 55]=-"));
+    QIcon icon;
+    for (int size : {32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/ekranix_%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setAttribute(Qt::WA_AlwaysShowToolTips, true);
+    setMinimumSize(kMinClientWidth, kMinClientHeight);
+    resize(kClientWidth, kClientHeight);
+
+    BuildToolbar();
+
+    scrollBox_ = new QScrollArea(this);
+    scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
+    scrollBox_->setWidgetResizable(false);
+    scrollBox_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    scrollBox_->setLineWidth(2);
+    scrollBox_->setBackgroundRole(QPalette::Dark);
+    {
+        QPalette pal = scrollBox_->palette();
+        pal.setColor(QPalette::Dark, QColor(200, 200, 200)); // the scroll bar grey
+        scrollBox_->setPalette(pal);
+    }
+    image_ = new ImageView(picture_, nullptr);
+    scrollBox_->setWidget(image_);
+    scrollBox_->setGeometry(3, 45, 421, 316);
+
+    shape1_ = new QFrame(image_);
+    shape1_->setObjectName(QStringLiteral("Shape1"));
+    shape1_->hide();
+    texte_ = new QLabel(image_);
+    texte_->setObjectName(QStringLiteral("Texte"));
+    texte_->hide();
+
+    panelTempo_ = new QFrame(this);
+    panelTempo_->setObjectName(QStringLiteral("Panel_tempo"));
+    panelTempo_->setGeometry(129, 41, 41, 41);
+    panelTempo_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panelTempo_->setLineWidth(2);
+    panelTempo_->setToolTip(QStringLiteral("Délai  avant capture"));
+    panelTempo_->setAutoFillBackground(true);
+    tempo_ = new QSpinBox(panelTempo_);
+    tempo_->setObjectName(QStringLiteral("tempo"));
+    tempo_->setGeometry(8, 10, 29, 22);
+    tempo_->setRange(0, 20);
+    tempo_->setValue(0);
+    tempo_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    tempo_->setToolTip(QStringLiteral("Temporisation en seconde"));
+    panelTempo_->hide();
+
+    statusBar_ = new StatusBar(4, this);
+
+    BuildMenu();
+
+    saveDialog_.defaultExt = "jpg";
+    saveDialog_.title = "Enregistrer la capture d'écran";
+    saveDialog_.overwritePrompt = true;
+
+    FormCreate();
+    LayoutScrollBox();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::setForms(TForm2* f2, TForm3* f3, TForm4* f4, TForm5* f5)
+{
+    form2_ = f2;
+    form3_ = f3;
+    form4_ = f4;
+    form5_ = f5;
+}
+
+void TForm1::BuildToolbar()
+{
+    for (const ToolbarButton& b : kToolbar) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(b.left, 0, 42, 42);
+        button->setAutoRaise(true);
+        button->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(b.icon))));
+        button->setIconSize(QSize(32, 32));
+        button->setToolTip(QString::fromUtf8(b.tooltip));
+        button->setFocusPolicy(Qt::NoFocus);
+        if (b.handler == &TForm1::Insere_curseurClick)
+            button->setCheckable(true);
+        const auto handler = b.handler;
+        connect(button, &QToolButton::clicked, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+    }
+}
+
+void TForm1::BuildMenu()
+{
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](const char* name, const char* caption, const QKeySequence& key, void (TForm1::*handler)()) {
+        QAction* action = popup_->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action); // shortcuts work while the window has the focus
+        connect(action, &QAction::triggered, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+        return action;
+    };
+    add("Dfaire1", "Défaire", QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::Dfaire1Click);
+    add("Rfaire1", "Réfaire", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TForm1::Rfaire1Click);
+    add("Reglages", "Réglages", QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::ReglagesClick);
+    // Automatic pop-up stays off until the picture is first pressed.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+QToolButton* TForm1::Button(const char* name) const
+{
+    return findChild<QToolButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void TForm1::Run(const std::function<void()>& handler)
+{
+    RunCommand(services_.dialogs, handler);
+}
+
+void TForm1::FormCreate()
+{
+    setAttribute(Qt::WA_NoSystemBackground, false); // painting is double-buffered by Qt itself
+    history_.clear();
+    SnapshotPending = false;
+    CanvasClean = false;
+    InsertCursor = false;
+    ResizeApplied = false;
+    LastResizeWidth = 0;
+    statusBar_->setPanelWidth(0, 78);
+    statusBar_->setPanelWidth(1, 128);
+    statusBar_->setPanelWidth(2, 55);
+}
+
+void TForm1::FormClose()
+{
+    DeleteWorkingFiles();
+}
+
+void TForm1::FormDestroy()
+{
+    history_.clear();
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // Centred on the desktop the first time only.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const QRect frame = frameGeometry();
+            move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) + (pos() - frame.topLeft()));
+        }
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    LayoutScrollBox();
+}
+
+void TForm1::LayoutScrollBox()
+{
+    if (!scrollBox_)
+        return;
+    scrollBox_->setGeometry(sbLeft_, sbTop_, std::max(0, width() - sbLeft_ - sbRight_),
+                            std::max(0, height() - sbTop_ - sbBottom_));
+    statusBar_->setGeometry(0, height() - statusBar_->height(), width(), statusBar_->height());
+}
+
+void TForm1::SetClientSize(int width, int height)
+{
+    resize(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
+    LayoutScrollBox();
+}
+
+void TForm1::SetScrollBoxBounds(int left, int top, int w, int h)
+{
+    // Anchors keep the distances the box has once placed.
+    sbLeft_ = left;
+    sbTop_ = top;
+    sbRight_ = width() - left - w;
+    sbBottom_ = height() - top - h;
+    LayoutScrollBox();
+}
+
+void TForm1::SetScrollBoxAutoSize(bool on)
+{
+    scrollAutoSize_ = on;
+    if (on) {
+        const int frame = 2 * scrollBox_->frameWidth();
+        SetScrollBoxBounds(sbLeft_, sbTop_, image_->width() + frame, image_->height() + frame);
+    }
+}
+
+void TForm1::SetStayOnTop(bool on)
+{
+    stayOnTop_ = on;
+    // Through the window handle: keeps the native window (and its id).
+    if (QWindow* w = windowHandle())
+        w->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void TForm1::SetPicture(const Bitmap& bitmap)
+{
+    picture_ = bitmap;
+    PictureChanged();
+}
+
+void TForm1::PictureChanged()
+{
+    image_->pictureChanged();
+    if (scrollAutoSize_)
+        SetScrollBoxAutoSize(true);
+}
+
+void TForm1::fenetre_reglagesClick()
+{
+    if (form5_)
+        form5_->show();
+}
+
+void TForm1::ReglagesClick()
+{
+    fenetre_reglagesClick();
+}
+
+// Commands that arrive with their own subsystems.
+void TForm1::Capture_bureauClick() {}
+void TForm1::Capture_fenetreClick() {}
+void TForm1::Capture_selectionClick() {}
+void TForm1::Insere_curseurClick() {}
+void TForm1::copy_clipboardClick() {}
+void TForm1::appli_externClick() {}
+void TForm1::mailClick() {}
+void TForm1::save_Click() {}
+
+} // namespace ekx

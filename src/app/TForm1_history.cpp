@@ -1,1 +1,93 @@
-// placeholder
+// The picture's snapshot history: push, undo, redo and reload.
+#include "app/ImageView.h"
+#include "app/TForm1.h"
+#include "app/WorkingDir.h"
+#include "core/Bmp.h"
+#include "core/FileIO.h"
+#include "resize/TForm2.h"
+
+namespace ekx {
+
+void TForm1::PushSnapshot()
+{
+    // A plain copy of what the display shows, whatever mode a tool left.
+    history_.push(picture_);
+}
+
+void TForm1::ClearHistory()
+{
+    history_.clear();
+}
+
+namespace {
+
+// Draws a snapshot over the whole picture, stretched when sizes differ; the
+// picture keeps its size.
+void DrawSnapshot(const Bitmap& snapshot, Bitmap& picture)
+{
+    if (picture.empty())
+        picture = snapshot;
+    else
+        StretchCopy(snapshot, picture);
+}
+
+} // namespace
+
+void TForm1::Dfaire1Click()
+{
+    if (history_.index() < 1)
+        return;
+    const Bitmap& previous = history_.at(history_.index() - 1);
+    if (!CanvasClean) {
+        // A new blank picture: its surface copies plainly, whatever mode the
+        // highlighter left on the old one.
+        picture_ = Bitmap(picture_.width(), picture_.height());
+        CanvasClean = true;
+    }
+    DrawSnapshot(previous, picture_);
+    history_.undo();
+    PictureChanged();
+}
+
+void TForm1::Rfaire1Click()
+{
+    const Bitmap* next = history_.redo();
+    if (!next)
+        return;
+    DrawSnapshot(*next, picture_);
+    PictureChanged();
+}
+
+void TForm1::reload_Click()
+{
+    if (history_.count() == 1)
+        return;
+    ClearHistory();
+    ResizeApplied = false;
+    if (form2_)
+        form2_->ProgressBar1()->setValue(0);
+
+    const std::string dir = WorkingDir();
+    const std::string source = dir + "ekranixo.bmp";
+    if (!FileExists(source)) {
+        services_.dialogs.message("IL n'y a pas de capture en mémoire!");
+        return;
+    }
+    const Bitmap loaded = LoadBmpFile(source);
+    const int w = loaded.width(), h = loaded.height();
+    if (w < 418) {
+        SetScrollBoxAutoSize(false);
+        SetClientSize(428, 382);
+        SetScrollBoxBounds(3, 45, 422, 259);
+        SetPicture(loaded);
+    } else {
+        SetClientSize(w + 9, h + 76);
+        SetPicture(loaded);
+        SetScrollBoxAutoSize(true);
+    }
+    WriteBmpFile(picture_, dir + "ekranix.bmp");
+    PushSnapshot();
+    SnapshotPending = false;
+}
+
+} // namespace ekx

@@ -1,0 +1,27 @@
+#pragma once
+#include <QApplication>
+
+#include <functional>
+
+namespace ekx {
+
+class Dialogs;
+
+// Runs a command and turns its failure into the message box: the one place
+// where the errors of commands are shown. Clean-ups have already run on the
+// way out (RAII).
+void RunCommand(Dialogs& dialogs, const std::function<void()>& command);
+
+// Application title "Ekranix"; a last-resort catch for failures escaping an
+// event handler that was not run through RunCommand.
+class EkranixApplication : public QApplication {
+public:
+    EkranixApplication(int& argc, char** argv);
+    void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    Dialogs* dialogs_ = nullptr;
+};
+
+} // namespace ekx

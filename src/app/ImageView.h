@@ -1,0 +1,34 @@
+#pragma once
+// Image1: shows the picture at its own size and passes the mouse to the
+// main window's gesture handlers.
+#include "core/Bitmap.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace ekx {
+
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    ImageView(const Bitmap& picture, QWidget* parent);
+    // Takes the picture's size when it has one (auto-size), then repaints.
+    void pictureChanged();
+    // The picture's rows wrapped, no copy.
+    QImage wrapped() const;
+
+    std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp, onDoubleClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    const Bitmap& picture_;
+};
+
+} // namespace ekx

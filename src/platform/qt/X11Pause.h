@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/Pause.h"
+
+namespace ekx {
+
+// Flushes what we asked of the X server (so hidden windows really go), then
+// sleeps.
+class X11Pause : public Pause {
+public:
+    void pause(int milliseconds) override;
+};
+
+// Round trip on Qt's own X connection: every request made so far has been
+// carried out by the server when it returns. No-op off X11.
+void SyncWithXServer();
+
+} // namespace ekx

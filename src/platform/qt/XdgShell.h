@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/Shell.h"
+
+namespace ekx {
+
+// freedesktop hand-offs: xdg-open, xdg-mime, xdg-email, always with
+// argument lists (no shell ever parses a path).
+class XdgShell : public Shell {
+public:
+    void openFile(const std::string& path) override;
+    void setDefaultBmpApplication(const std::string& desktopId) override;
+    void sendMail(const MailMessage& message) override;
+};
+
+} // namespace ekx

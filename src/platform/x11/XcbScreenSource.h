@@ -1,0 +1,39 @@
+#pragma once
+// The X11 screen through xcb: exact pixels (MIT-SHM when the server has it),
+// the primary output from RandR, the cursor from XFixes and the active
+// window from the window manager's EWMH properties.
+#include "platform/ScreenSource.h"
+
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace ekx {
+
+class XcbScreenSource : public ScreenSource {
+public:
+    // Works on an existing connection (Qt's own, so our window requests and
+    // our grabs are ordered); the connection stays the caller's.
+    XcbScreenSource(xcb_connection_t* connection, int screenNumber);
+    // Opens its own connection to the display (nullptr: $DISPLAY); nullptr
+    // when it cannot.
+    static std::unique_ptr<XcbScreenSource> open(const char* display = nullptr);
+    ~XcbScreenSource() override;
+
+    Point primaryScreenSize() override;
+    Rect desktopRect() override;
+    Rect workArea() override;
+    void readRect(const Rect& rect, Bitmap& out) override;
+    std::optional<CursorImage> cursor() override;
+    std::optional<Rect> foregroundWindowRect() override;
+
+    // The primary output's rectangle in screen coordinates (RandR; else the
+    // first connected output; else the root window). Not always at (0, 0).
+    Rect primaryScreenRect();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace ekx
