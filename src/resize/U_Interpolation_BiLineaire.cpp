@@ -82,7 +82,12 @@ void Classify(int sourceSize, int newSize, std::vector<AxisEntry>& entries, std:
     }
 }
 
-enum class Mix : std::uint8_t { Copy, Vertical, Horizontal, Four };
+// Copy: a whole position. The *Mean kinds have equal weights w: then every
+// partial sum v·w + ... is (Σv)·w exactly in extended (Σv < 2^10, w has 53
+// bits), S = 2w or 4w exactly, and N / S is the plain mean Σv / 2 or Σv / 4,
+// exact, so the byte is that mean rounded down. Scales by 2, by 1/2 and the
+// same-size shift are made of these.
+enum class Mix : std::uint8_t { Copy, Vertical, VerticalMean, Horizontal, HorizontalMean, Four, FourMean };
 
 // The weights for one pair of offsets, shared by the three channels and by
 // every pixel with the same pair. Weights that take no part are 0.
@@ -90,28 +95,31 @@ struct Weights {
     double a, b, c, d;
     double sum;        // S, as stored (double)
     double inverseSum; // for the quick estimate only
+    // Last neighbour bytes that needed the extended division, per channel,
+    // and their result: uniform areas and straight edges repeat them.
+    std::uint32_t memoKey[3];
+    std::uint8_t memoValue[3];
     Mix mix;
 };
 
 Weights MakeWeights(const AxisClass& cx, const AxisClass& cy)
 {
-    Weights w{};
+    Weights w{}; // memo starts as "all 0 gives 0", which holds
     if (cx.d == 0 && cy.d == 0) {
         w.mix = Mix::Copy;
         return w;
     }
     if (cx.d == 0) {
-        w.mix = Mix::Vertical;
         w.a = InverseDistance(cx.d, cy.d);
         w.c = InverseDistance(cx.d, cy.e);
         w.sum = static_cast<double>(static_cast<long double>(w.a) + w.c);
+        w.mix = w.a == w.c ? Mix::VerticalMean : Mix::Vertical;
     } else if (cy.d == 0) {
-        w.mix = Mix::Horizontal;
         w.a = InverseDistance(cx.d, cy.d);
         w.b = InverseDistance(cx.e, cy.d);
         w.sum = static_cast<double>(static_cast<long double>(w.a) + w.b);
+        w.mix = w.a == w.b ? Mix::HorizontalMean : Mix::Horizontal;
     } else {
-        w.mix = Mix::Four;
         w.a = InverseDistance(cx.d, cy.d);
         w.b = InverseDistance(cx.e, cy.d);
         w.c = InverseDistance(cx.d, cy.e);
@@ -121,6 +129,7 @@ Weights MakeWeights(const AxisClass& cx, const AxisClass& cy)
         s += w.c;
         s += w.d;
         w.sum = static_cast<double>(s);
+        w.mix = w.a == w.b && w.a == w.c && w.a == w.d ? Mix::FourMean : Mix::Four;
     }
     w.inverseSum = 1.0 / w.sum;
     return w;
@@ -129,8 +138,8 @@ Weights MakeWeights(const AxisClass& cx, const AxisClass& cy)
 // The output byte is trunc(N / S), N summed in extended. N / S is first
 // estimated in double (relative error below 1e-15, so under 1e-12 in value);
 // unless that estimate lies within kMargin of a whole number, its integer part
-// is the exact answer. Near whole numbers (uniform areas, mostly) the extended
-// division decides.
+// is the exact answer. Near a whole number k the answer is k or k - 1, and
+// the extended division decides.
 constexpr double kMargin = 1e-9;
 
 inline bool Settled(double estimate, int& value)
@@ -140,37 +149,44 @@ inline bool Settled(double estimate, int& value)
     return f > kMargin && f < 1.0 - kMargin;
 }
 
-inline std::uint8_t Exact(long double numerator, double sum)
+inline std::uint8_t Decide(double estimate, long double numerator, double sum)
 {
-    return static_cast<std::uint8_t>(static_cast<int>(numerator / static_cast<long double>(sum)));
+    const int k = static_cast<int>(estimate + 0.5);
+    // Comparing spares a truncation of the extended quotient (a switch of
+    // the x87 rounding mode).
+    return static_cast<std::uint8_t>(numerator / static_cast<long double>(sum) >= k ? k : k - 1);
 }
 
-inline std::uint8_t Two(unsigned va, double wa, unsigned vb, double wb, const Weights& w)
+inline std::uint8_t Two(unsigned va, double wa, unsigned vb, double wb, Weights& w, int channel)
 {
     const double q = (va * wa + vb * wb) * w.inverseSum;
     int v;
     if (Settled(q, v))
         return static_cast<std::uint8_t>(v);
-    if (q == 0)
-        return 0; // every neighbour is 0
+    const std::uint32_t key = va | vb << 8;
+    if (w.memoKey[channel] == key)
+        return w.memoValue[channel];
     long double n = static_cast<long double>(va) * wa;
     n += static_cast<long double>(vb) * wb;
-    return Exact(n, w.sum);
+    w.memoKey[channel] = key;
+    return w.memoValue[channel] = Decide(q, n, w.sum);
 }
 
-inline std::uint8_t Four(unsigned va, unsigned vb, unsigned vc, unsigned vd, const Weights& w)
+inline std::uint8_t Four(unsigned va, unsigned vb, unsigned vc, unsigned vd, Weights& w, int channel)
 {
     const double q = (va * w.a + vb * w.b + vc * w.c + vd * w.d) * w.inverseSum;
     int v;
     if (Settled(q, v))
         return static_cast<std::uint8_t>(v);
-    if (q == 0)
-        return 0;
+    const std::uint32_t key = va | vb << 8 | vc << 16 | vd << 24;
+    if (w.memoKey[channel] == key)
+        return w.memoValue[channel];
     long double n = static_cast<long double>(va) * w.a;
     n += static_cast<long double>(vb) * w.b;
     n += static_cast<long double>(vc) * w.c;
     n += static_cast<long double>(vd) * w.d;
-    return Exact(n, w.sum);
+    w.memoKey[channel] = key;
+    return w.memoValue[channel] = Decide(q, n, w.sum);
 }
 
 // Bar positions are ints; a picture tall enough to overflow 10 × y only pins
@@ -222,9 +238,9 @@ private:
     ResizeProgress* progress_;
 };
 
-// At most this many weight sets are kept for the whole call (about 7 MB);
+// At most this many weight sets are kept for the whole call (about 5 MB);
 // past it they are recomputed whenever the row offset changes.
-constexpr std::size_t kKeptWeightSets = std::size_t(1) << 17;
+constexpr std::size_t kKeptWeightSets = std::size_t(1) << 16;
 
 } // namespace
 
@@ -258,7 +274,7 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
     std::vector<Weights> weights(keepAll ? kc * kr : kc);
     std::vector<bool> ready(keepAll ? kr : 0, false);
     std::size_t current = SIZE_MAX;
-    auto weightsForRow = [&](std::size_t r) -> const Weights* {
+    auto weightsForRow = [&](std::size_t r) -> Weights* {
         Weights* set = weights.data() + (keepAll ? r * kc : 0);
         if (keepAll ? !ready[r] : current != r) {
             for (std::size_t c = 0; c < kc; ++c)
@@ -283,13 +299,13 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
         if (progress)
             progress->setPosition(BarPosition(y));
         const AxisEntry row = rows[static_cast<std::size_t>(y)];
-        const Weights* set = weightsForRow(static_cast<std::size_t>(row.cls));
+        Weights* set = weightsForRow(static_cast<std::size_t>(row.cls));
         const std::uint8_t* top = bitmap.scanLine(row.first);
         // The row below is read only when the row offset is not 0, and then it exists.
         const std::uint8_t* below = row.first + 1 < H ? bitmap.scanLine(row.first + 1) : top;
         std::uint8_t* out = work.scanLine(y);
         for (const AxisEntry& column : columns) {
-            const Weights& w = set[column.cls];
+            Weights& w = set[column.cls];
             const std::uint8_t* a = top + column.first;
             switch (w.mix) {
             case Mix::Copy:
@@ -300,17 +316,33 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
             case Mix::Vertical: {
                 const std::uint8_t* c = below + column.first;
                 for (int k = 0; k < 3; ++k)
-                    out[k] = Two(a[k], w.a, c[k], w.c, w);
+                    out[k] = Two(a[k], w.a, c[k], w.c, w, k);
+                break;
+            }
+            case Mix::VerticalMean: {
+                const std::uint8_t* c = below + column.first;
+                for (int k = 0; k < 3; ++k)
+                    out[k] = static_cast<std::uint8_t>((a[k] + c[k]) >> 1);
                 break;
             }
             case Mix::Horizontal:
                 for (int k = 0; k < 3; ++k)
-                    out[k] = Two(a[k], w.a, a[k + 3], w.b, w);
+                    out[k] = Two(a[k], w.a, a[k + 3], w.b, w, k);
+                break;
+            case Mix::HorizontalMean:
+                for (int k = 0; k < 3; ++k)
+                    out[k] = static_cast<std::uint8_t>((a[k] + a[k + 3]) >> 1);
                 break;
             case Mix::Four: {
                 const std::uint8_t* c = below + column.first;
                 for (int k = 0; k < 3; ++k)
-                    out[k] = Four(a[k], a[k + 3], c[k], c[k + 3], w);
+                    out[k] = Four(a[k], a[k + 3], c[k], c[k + 3], w, k);
+                break;
+            }
+            case Mix::FourMean: {
+                const std::uint8_t* c = below + column.first;
+                for (int k = 0; k < 3; ++k)
+                    out[k] = static_cast<std::uint8_t>((a[k] + a[k + 3] + c[k] + c[k + 3]) >> 2);
                 break;
             }
             }

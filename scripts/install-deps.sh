@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Ekranix needs that are missing.
+#   scripts/install-deps.sh run    what building and running needs
+#   scripts/install-deps.sh test   that, plus what the tests need
+# Packages already installed are skipped, so a second run is quick.
+set -euo pipefail
+
+run_pkgs=(
+  cmake ninja-build g++ pkgconf
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-randr0-dev
+  libxcb-xtest0-dev libjpeg62-turbo-dev zlib1g-dev
+  xdg-utils fonts-dejavu-core
+  # a virtual display when there is no desktop
+  xvfb xauth openbox x11-utils imagemagick xdotool
+)
+test_pkgs=(
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  xclip pngcheck libjpeg-turbo-progs dbus dbus-x11
+)
+
+want=("${run_pkgs[@]}")
+[ "${1:-run}" = test ] && want+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installation de : ${missing[*]}"
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

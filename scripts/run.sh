@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Ekranix in Release and starts it.
+# Without any display, starts it on a private virtual display, saves a
+# screenshot proving the window came up, and says how to use it for real.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh run
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DEKRANIX_TESTS=OFF -DEKRANIX_BENCH=OFF >/dev/null
+cmake --build build-release --target ekranix
+binary=$PWD/build-release/src/ekranix
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$binary"
+fi
+
+shot=$(mktemp -d)/ekranix-virtual-screen.png
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$runtime"; }
+trap cleanup EXIT
+
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 4 -screen 0 1280x1024x24 -noreset -nolisten tcp 4>"$fifo" >/dev/null 2>&1 &
+pids+=($!)
+read -r num < "$fifo"
+rm -f "$fifo"
+export DISPLAY=:$num XDG_RUNTIME_DIR=$runtime
+openbox >/dev/null 2>&1 &
+pids+=($!)
+"$binary" &
+pids+=($!)
+for _ in $(seq 1 100); do
+  xdotool search --name 'Ekranix 2 Beta 55' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool search --name 'Ekranix 2 Beta 55' >/dev/null 2>&1 || { echo "La fenêtre d'Ekranix n'est pas apparue." >&2; exit 1; }
+sleep 1
+import -window root "$shot"
+cat <<MSG
+Aucun affichage : Ekranix a démarré sur un écran virtuel privé (Xvfb :$num).
+Capture de cet écran, fenêtre d'Ekranix comprise : $shot
+Sur un vrai bureau (session X11), lancez : $binary
+(ou ce script depuis un terminal de la session graphique).
+MSG

@@ -1,0 +1,142 @@
+// Pixels read from a real X server: a known pattern on the screen, grabbed
+// through shared memory and through plain banded GetImage requests, checked
+// against the pattern and against ImageMagick's own reading of the root.
+#include "XServer.h"
+#include "XWindows.h"
+
+#include "capture/screen_grab.h"
+#include "platform/x11/XcbScreenSource.h"
+
+#include <gtest/gtest.h>
+#include <xcb/shm.h>
+
+#include <string>
+
+using namespace ekx;
+using namespace ekx::testing;
+
+namespace {
+
+// First differing pixel, or an empty string when the bitmap shows the
+// screen at rect through the given pattern (black outside the screen).
+template <class Pattern>
+std::string Mismatch(const Bitmap& grab, const Rect& rect, int screenW, int screenH, Pattern pattern)
+{
+    if (grab.width() != rect.width() || grab.height() != rect.height())
+        return "size " + std::to_string(grab.width()) + "x" + std::to_string(grab.height());
+    for (int y = 0; y < grab.height(); ++y) {
+        const std::uint8_t* row = grab.scanLine(y);
+        for (int x = 0; x < grab.width(); ++x) {
+            const int sx = rect.left + x, sy = rect.top + y;
+            const bool on = sx >= 0 && sy >= 0 && sx < screenW && sy < screenH;
+            const Rgb want = on ? pattern(sx, sy) : Rgb{};
+            const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+            if (!(got == want))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") = " + std::to_string(got.r) + ","
+                    + std::to_string(got.g) + "," + std::to_string(got.b) + ", want " + std::to_string(want.r) + ","
+                    + std::to_string(want.g) + "," + std::to_string(want.b);
+        }
+    }
+    return {};
+}
+
+// The root as ImageMagick reads it, in the bitmap's layout.
+std::string ImportMismatch(const XServer& server, const Bitmap& grab)
+{
+    const auto result = server.run({"import", "-window", "root", "-depth", "8", "rgb:-"});
+    if (result.exitCode != 0)
+        return "import failed";
+    const std::size_t w = std::size_t(grab.width()), h = std::size_t(grab.height());
+    if (result.out.size() != w * h * 3)
+        return "import gave " + std::to_string(result.out.size()) + " bytes";
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const auto* rgb = reinterpret_cast<const std::uint8_t*>(result.out.data()) + (y * w + x) * 3;
+            const std::uint8_t* bgr = grab.scanLine(int(y)) + 3 * x;
+            if (rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0])
+                return "differs from import at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return {};
+}
+
+void CheckGrabs(const XServer& server)
+{
+    TestWindow pattern(server, {.x = 0, .y = 0, .width = 1280, .height = 1024});
+    ASSERT_TRUE(pattern.ok());
+    pattern.map();
+    auto source = XcbScreenSource::open(server.display().c_str());
+    ASSERT_TRUE(source);
+
+    // Small reads first, so that the shared segment has to grow.
+    const Rect cases[] = {
+        {100, 50, 300, 150},      // inside
+        {0, 0, 1, 1},             // first pixel
+        {1279, 1023, 1280, 1024}, // last pixel
+        {1180, 924, 1280, 1024},  // touching right and bottom
+        {0, 0, 1280, 1024},       // whole screen
+        {1200, 1000, 1300, 1050}, // past right and bottom
+        {-20, -10, 30, 40},       // above and left of the screen
+        {-5, -5, 1290, 1030},     // past every edge
+        {1300, 0, 1400, 10},      // wholly off the screen
+        {-50, 500, -1, 501},      // wholly off, to the left
+        {3, 7, 1277, 8},          // one odd-width row
+    };
+    for (const Rect& r : cases) {
+        SCOPED_TRACE(testing::Message() << "rect " << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        Bitmap grab;
+        GrabRect(*source, grab, r);
+        EXPECT_EQ(Mismatch(grab, r, 1280, 1024, PatternAt), "");
+    }
+
+    // A caller's bitmap that already holds something: off-screen parts are
+    // still black.
+    Bitmap reused(60, 40);
+    reused.fill(RGB(255, 255, 255));
+    source->readRect({1250, 1000, 1310, 1040}, reused);
+    EXPECT_EQ(Mismatch(reused, {1250, 1000, 1310, 1040}, 1280, 1024, PatternAt), "");
+
+    auto desktop = GrabDesktop(*source, false);
+    EXPECT_EQ(ImportMismatch(server, *desktop), "");
+}
+
+} // namespace
+
+TEST(ScreenPixels, SharedMemoryReadsAreExact)
+{
+    XServer server;
+    ASSERT_TRUE(server.running());
+    CheckGrabs(server);
+}
+
+// Without MIT-SHM and BIG-REQUESTS the screen comes in many plain GetImage
+// bands of at most 256 KiB.
+TEST(ScreenPixels, PlainBandedReadsAreExact)
+{
+    XServer server({.extraArgs = {"-extension", "MIT-SHM", "-extension", "BIG-REQUESTS"}});
+    ASSERT_TRUE(server.running());
+    xcb_connection_t* c = server.connect();
+    ASSERT_TRUE(c);
+    const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
+    EXPECT_FALSE(shm && shm->present);
+    EXPECT_LT(std::size_t(xcb_get_maximum_request_length(c)) * 4, 1280u * 1024 * 4 / 4);
+    xcb_disconnect(c);
+    CheckGrabs(server);
+}
+
+// Depth 16: another pixel layout, converted through the masks of the visual.
+TEST(ScreenPixels, Depth16MatchesPatternAndImport)
+{
+    XServer server({.width = 640, .height = 480, .depth = 16});
+    ASSERT_TRUE(server.running());
+    TestWindow pattern(server, {.x = 0, .y = 0, .width = 640, .height = 480});
+    ASSERT_TRUE(pattern.ok());
+    pattern.map();
+    auto source = XcbScreenSource::open(server.display().c_str());
+    ASSERT_TRUE(source);
+    auto desktop = GrabDesktop(*source, false);
+    EXPECT_EQ(Mismatch(*desktop, {0, 0, 640, 480}, 640, 480, Pattern565At), "");
+    EXPECT_EQ(ImportMismatch(server, *desktop), "");
+    Bitmap part;
+    GrabRect(*source, part, {600, 470, 700, 490});
+    EXPECT_EQ(Mismatch(part, {600, 470, 700, 490}, 640, 480, Pattern565At), "");
+}
