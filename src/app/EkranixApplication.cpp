@@ -21,7 +21,6 @@ void RunCommand(Dialogs& dialogs, const std::function<void()>& command)
 EkranixApplication::EkranixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ekranix"));
-    setApplicationDisplayName(QStringLiteral("Ekranix"));
     setDesktopFileName(QStringLiteral("ekranix"));
 }
 

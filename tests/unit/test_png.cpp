@@ -132,9 +132,9 @@ Bytes Deflate(const Bytes& data, int level)
     s.next_out = out.data();
     s.avail_out = uInt(out.size());
     EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - s.avail_out);
+    const Bytes produced(out.data(), out.data() + s.total_out);
     deflateEnd(&s);
-    return out;
+    return produced;
 }
 
 Bytes Png(const Bitmap& b, int level = 9)

@@ -111,15 +111,9 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std:
 
 class XServer {
 public:
-    struct Options {
-        int width = 1280;
-        int height = 1024;
-        int depth = 24;
-        std::vector<std::string> extraArgs; // e.g. {"-extension", "MIT-SHM"}
-    };
-
-    XServer() : XServer(Options{}) {}
-    explicit XServer(const Options& options)
+    // extraArgs: more Xvfb options, e.g. {"-extension", "MIT-SHM"}.
+    explicit XServer(int width = 1280, int height = 1024, int depth = 24,
+                     const std::vector<std::string>& extraArgs = {})
     {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
@@ -128,10 +122,9 @@ public:
         // once it accepts connections.
         const int childFd = 9;
         std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(childFd), "-screen", "0",
-                                      std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
-                                          + std::to_string(options.depth),
+                                      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
                                       "-noreset", "-nolisten", "tcp"};
-        argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+        argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         xvfbPid_ = SpawnProcess(argv, {}, {{childFd, fds[1]}});
         close(fds[1]);
         std::string number;

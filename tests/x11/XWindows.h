@@ -50,12 +50,18 @@ inline xcb_atom_t Atom(xcb_connection_t* c, const char* name)
 
 class TestWindow {
 public:
+    // A pattern window above everything at (x, y), unless told otherwise.
     struct Options {
         int x = 0, y = 0, width = 100, height = 100;
         bool overrideRedirect = true; // false: managed by the window manager
         bool pattern = true;          // else a solid colour
         std::uint32_t colour = 0;     // 0xRRGGBB, at depth 24
         bool invisibleCursor = false;
+
+        Options(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {}
+        Options& managed() { overrideRedirect = false; return *this; }
+        Options& solid(std::uint32_t rgb) { pattern = false; colour = rgb; return *this; }
+        Options& hiddenCursor() { invisibleCursor = true; return *this; }
     };
 
     TestWindow(const XServer& server, const Options& o) : options_(o)

@@ -54,14 +54,16 @@ std::string ImportMismatch(const XServer& server, const Bitmap& grab)
             const auto* rgb = reinterpret_cast<const std::uint8_t*>(result.out.data()) + (y * w + x) * 3;
             const std::uint8_t* bgr = grab.scanLine(int(y)) + 3 * x;
             if (rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0])
-                return "differs from import at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                return "differs from import at (" + std::to_string(x) + ", " + std::to_string(y) + "): "
+                    + std::to_string(bgr[2]) + "," + std::to_string(bgr[1]) + "," + std::to_string(bgr[0])
+                    + " against " + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
         }
     return {};
 }
 
 void CheckGrabs(const XServer& server)
 {
-    TestWindow pattern(server, {.x = 0, .y = 0, .width = 1280, .height = 1024});
+    TestWindow pattern(server, {0, 0, 1280, 1024});
     ASSERT_TRUE(pattern.ok());
     pattern.map();
     auto source = XcbScreenSource::open(server.display().c_str());
@@ -82,7 +84,7 @@ void CheckGrabs(const XServer& server)
         {3, 7, 1277, 8},          // one odd-width row
     };
     for (const Rect& r : cases) {
-        SCOPED_TRACE(testing::Message() << "rect " << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        SCOPED_TRACE(::testing::Message() << "rect " << r.left << "," << r.top << "," << r.right << "," << r.bottom);
         Bitmap grab;
         GrabRect(*source, grab, r);
         EXPECT_EQ(Mismatch(grab, r, 1280, 1024, PatternAt), "");
@@ -112,7 +114,7 @@ TEST(ScreenPixels, SharedMemoryReadsAreExact)
 // bands of at most 256 KiB.
 TEST(ScreenPixels, PlainBandedReadsAreExact)
 {
-    XServer server({.extraArgs = {"-extension", "MIT-SHM", "-extension", "BIG-REQUESTS"}});
+    XServer server(1280, 1024, 24, {"-extension", "MIT-SHM", "-extension", "BIG-REQUESTS"});
     ASSERT_TRUE(server.running());
     xcb_connection_t* c = server.connect();
     ASSERT_TRUE(c);
@@ -126,9 +128,9 @@ TEST(ScreenPixels, PlainBandedReadsAreExact)
 // Depth 16: another pixel layout, converted through the masks of the visual.
 TEST(ScreenPixels, Depth16MatchesPatternAndImport)
 {
-    XServer server({.width = 640, .height = 480, .depth = 16});
+    XServer server(640, 480, 16);
     ASSERT_TRUE(server.running());
-    TestWindow pattern(server, {.x = 0, .y = 0, .width = 640, .height = 480});
+    TestWindow pattern(server, {0, 0, 640, 480});
     ASSERT_TRUE(pattern.ok());
     pattern.map();
     auto source = XcbScreenSource::open(server.display().c_str());

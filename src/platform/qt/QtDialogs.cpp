@@ -33,7 +33,7 @@ QStringList QtFilters(const std::string& filter)
 
 void QtDialogs::message(const std::string& text, const std::string& caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QApplication::applicationDisplayName() : Q(caption),
+    QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QApplication::applicationName() : Q(caption),
                     Displayed(text), QMessageBox::Ok, Parent());
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();

@@ -1,0 +1,44 @@
+# Helpers for end-to-end tests: a private X server (and window manager) of
+# their own, stopped at the end; a private working folder.
+set -euo pipefail
+
+E2E_PIDS=()
+E2E_TMP=$(mktemp -d)
+chmod 700 "$E2E_TMP"
+e2e_cleanup() {
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${E2E_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_x [WIDTHxHEIGHT] [wm]: Xvfb on a free display, openbox when asked.
+start_x() {
+  local size=${1:-1280x1024} fifo=$E2E_TMP/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 5 -screen 0 "${size}x24" -noreset -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  local num
+  read -r num < "$fifo"
+  export DISPLAY=:$num
+  export XDG_RUNTIME_DIR=$E2E_TMP/runtime HOME=$E2E_TMP/home XDG_CONFIG_HOME=$E2E_TMP/home/.config
+  mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  if [ "${2:-}" = wm ]; then
+    openbox >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    for _ in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  fi
+}
+
+# wait_window NAME: prints the id of the first window with that name.
+wait_window() {
+  local id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

@@ -1,0 +1,29 @@
+# The real program starts with its main window laid out, stays on top, and
+# deletes its working files when it is closed.
+. "$(dirname "$0")/lib.sh"
+binary=$1
+start_x 1280x1024 wm
+
+"$binary" &
+app=$!
+E2E_PIDS+=($app)
+win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
+sleep 0.5
+
+geometry=$(xwininfo -id "$win")
+echo "$geometry" | grep -q 'Width: 434' || fail "client width: $geometry"
+echo "$geometry" | grep -q 'Height: 396' || fail "client height: $geometry"
+xprop -id "$win" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not on top"
+# Centred on the screen.
+x=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
+[ "$x" -gt 350 ] && [ "$x" -lt 500 ] || fail "not centred: x=$x"
+
+work=$XDG_RUNTIME_DIR/ekranix
+[ -d "$work" ] || mkdir -m 700 "$work"
+touch "$work/ekranixo.bmp" "$work/ekranix.jpg" "$work/notes.txt"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running after close"
+[ ! -e "$work/ekranixo.bmp" ] && [ ! -e "$work/ekranix.jpg" ] || fail "working files left behind"
+[ -e "$work/notes.txt" ] || fail "deleted a file that is not ours"
+echo "startup: ok"
