@@ -52,8 +52,11 @@ AxisSample Sample(int i, int sourceSize, int newSize)
     if (!(f > 0))
         f = 0;
     const double first = std::floor(f);
-    // A whole position (offset 0) is a copy of that pixel: whenever the
-    // truncated position equals it, it is the very same pixel.
+    // No truncated position is kept: where both offsets are 0 the output is a
+    // copy of (x0, y0), which is the truncated position whenever that equals
+    // the whole one. (They differ only tens of millions of pixels out, where
+    // a double drops the fraction; the distance is 0 there all the same, and
+    // the copy avoids an infinite weight.)
     return {static_cast<int>(first), static_cast<double>(static_cast<long double>(f) - first)};
 }
 
