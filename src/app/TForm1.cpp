@@ -71,13 +71,6 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     scrollBox_->setWidget(image_);
     scrollBox_->setGeometry(3, 45, 421, 316);
 
-    shape1_ = new QFrame(image_);
-    shape1_->setObjectName(QStringLiteral("Shape1"));
-    shape1_->hide();
-    texte_ = new QLabel(image_);
-    texte_->setObjectName(QStringLiteral("Texte"));
-    texte_->hide();
-
     panelTempo_ = new QFrame(this);
     panelTempo_->setObjectName(QStringLiteral("Panel_tempo"));
     panelTempo_->setGeometry(129, 41, 41, 41);
@@ -85,18 +78,18 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     panelTempo_->setLineWidth(2);
     panelTempo_->setToolTip(QStringLiteral("Délai  avant capture"));
     panelTempo_->setAutoFillBackground(true);
-    tempo_ = new QSpinBox(panelTempo_);
+    tempo_ = new SpinEdit(panelTempo_, 0, 20, 0);
     tempo_->setObjectName(QStringLiteral("tempo"));
     tempo_->setGeometry(8, 10, 29, 22);
-    tempo_->setRange(0, 20);
-    tempo_->setValue(0);
+    tempo_->SetMaxLength(2);
     tempo_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     tempo_->setToolTip(QStringLiteral("Temporisation en seconde"));
     panelTempo_->hide();
 
     statusBar_ = new StatusBar(4, this);
 
-    BuildMenu();
+    BuildMenu();       // src/annotate/ToolMenu.cpp
+    BuildAnnotation(); // the picture's gestures and the text label
 
     saveDialog_.defaultExt = "jpg";
     saveDialog_.title = "Enregistrer la capture d'écran";
@@ -137,26 +130,6 @@ void TForm1::BuildToolbar()
     }
 }
 
-void TForm1::BuildMenu()
-{
-    popup_ = new QMenu(this);
-    popup_->setObjectName(QStringLiteral("PopupMenu1"));
-    auto add = [this](const char* name, const char* caption, const QKeySequence& key, void (TForm1::*handler)()) {
-        QAction* action = popup_->addAction(QString::fromUtf8(caption));
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action); // shortcuts work while the window has the focus
-        connect(action, &QAction::triggered, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
-        return action;
-    };
-    add("Dfaire1", "Défaire", QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::Dfaire1Click);
-    add("Rfaire1", "Réfaire", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TForm1::Rfaire1Click);
-    add("Reglages", "Réglages", QKeySequence(Qt::CTRL | Qt::Key_R), &TForm1::ReglagesClick);
-    // Automatic pop-up stays off until the picture is first pressed.
-    setContextMenuPolicy(Qt::NoContextMenu);
-}
-
 QToolButton* TForm1::Button(const char* name) const
 {
     return findChild<QToolButton*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
@@ -171,6 +144,7 @@ void TForm1::FormCreate()
 {
     setAttribute(Qt::WA_NoSystemBackground, false); // painting is double-buffered by Qt itself
     history_.clear();
+    annotation_.Defaults();
     SnapshotPending = false;
     CanvasClean = false;
     InsertCursor = false;
@@ -269,6 +243,8 @@ void TForm1::SetPicture(const Bitmap& bitmap)
 
 void TForm1::PictureChanged()
 {
+    // A new or restored picture draws with a fresh surface (plain copies).
+    annotation_.Canvas.Reset();
     image_->pictureChanged();
     if (scrollAutoSize_)
         SetScrollBoxAutoSize(true);
@@ -286,13 +262,8 @@ void TForm1::ReglagesClick()
 }
 
 // Commands that arrive with their own subsystems.
-void TForm1::Capture_bureauClick() {}
-void TForm1::Capture_fenetreClick() {}
-void TForm1::Capture_selectionClick() {}
-void TForm1::Insere_curseurClick() {}
 void TForm1::copy_clipboardClick() {}
 void TForm1::appli_externClick() {}
 void TForm1::mailClick() {}
-void TForm1::save_Click() {}
 
 } // namespace ekx

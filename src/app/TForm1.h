@@ -2,7 +2,10 @@
 // The main window: toolbar, picture display, delay panel, status bar; owns
 // the picture, its snapshot history and every command.
 #include "core/Bitmap.h"
+#include "core/Geometry.h"
 #include "core/SnapshotHistory.h"
+#include "annotate/Annotation.h"
+#include "app/controls/SpinEdit.h"
 #include "platform/Services.h"
 
 #include <QAction>
@@ -10,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QWidget>
 
@@ -52,6 +54,64 @@ public:
     void Dfaire1Click();
     void Rfaire1Click();
     void ReglagesClick();
+    void Redimen1Click();
+    void tempoExit();
+
+    // ---- Annotation (src/annotate): tool menu, gestures over the picture,
+    // text label, negative. ----
+    void Surligneur1Click();
+    void Jaune_mClick();
+    void Vert1Click();
+    void Bleu_mClick();
+    void Rouge_mClick();
+    void Fleche_Click();
+    void Rouge2Click();
+    void Bleu2Click();
+    void Jaune2Click();
+    void Noir2Click();
+    void Stylet1Click();
+    void Rouge1Click();
+    void Bleu1Click();
+    void Jaune1Click();
+    void Noir1Click();
+    void Texte1Click();
+    void Rectangle1Click();
+    void Rouge3Click();
+    void Vert2Click();
+    void Jaune3Click();
+    void Noir3Click();
+    void Effetngatif1Click();
+    // Positions in picture pixels.
+    void Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
+    void Image1MouseMove(ShiftState Shift, int X, int Y);
+    void Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
+    // Positions inside the label.
+    void TexteMouseDown(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
+    void TexteMouseMove(ShiftState Shift, int X, int Y);
+    void TexteMouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
+    void TexteDblClick();
+    // A finished arrow with the surface's pen and brush, tail From, tip To.
+    void DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To);
+    AnnotationState& Annotation() { return annotation_; }
+    FloatingLabel* Texte() const { return annotation_.Texte; }
+    DottedFrame* Shape1() const { return annotation_.Shape1; }
+    TForm4* Form4() const { return form4_; }
+    // ---- end of annotation ----
+
+    // Capture steps shared by the capture commands.
+    void CaptureDelay();
+    // Resamples a new capture to the width of the settings when asked; false
+    // when the width is 0 or less (the capture keeps its size).
+    bool OnTheFlyResize(Bitmap& bitmap);
+    void CenterMainWindow();
+    // Hides the main window and waits until it is off the screen.
+    void HideForGrab();
+    // Fills the desktop work area, frame included.
+    void FillWorkArea();
+    void SetOuterSize(int width, int height);
+    // The zone chosen on the overlay (overlay coordinates), or none.
+    void ZoneSelected(const Rect& zone);
+    void ZoneCancelled();
 
     // Picture and history.
     void PushSnapshot();
@@ -78,7 +138,7 @@ public:
     QScrollArea* ScrollBox1() const { return scrollBox_; }
     ImageView* Image1() const { return image_; }
     QFrame* Panel_tempo() const { return panelTempo_; }
-    QSpinBox* tempo() const { return tempo_; }
+    SpinEdit* tempo() const { return tempo_; }
     QMenu* PopupMenu1() const { return popup_; }
     QToolButton* Button(const char* name) const;
     TForm2* Form2() const { return form2_; }
@@ -103,18 +163,18 @@ private:
     void FormDestroy();
     void BuildToolbar();
     void BuildMenu();
+    void BuildAnnotation(); // src/annotate
     void LayoutScrollBox();
 
     Services services_;
     Bitmap picture_;
     SnapshotHistory history_;
+    AnnotationState annotation_;
 
     QScrollArea* scrollBox_ = nullptr;
     ImageView* image_ = nullptr;
-    QFrame* shape1_ = nullptr;
-    QLabel* texte_ = nullptr;
     QFrame* panelTempo_ = nullptr;
-    QSpinBox* tempo_ = nullptr;
+    SpinEdit* tempo_ = nullptr;
     StatusBar* statusBar_ = nullptr;
     QMenu* popup_ = nullptr;
     SaveRequest saveDialog_;

@@ -1,5 +1,11 @@
 #pragma once
-// The full-screen overlay on which a zone is chosen.
+// The zone overlay: the frozen screen, full size, on which a rectangle is
+// dragged. The rubber band inverts the pixels it covers, so drawing it again
+// at the same place erases it exactly.
+#include "core/Bitmap.h"
+#include "core/Geometry.h"
+
+#include <QImage>
 #include <QWidget>
 
 namespace ekx {
@@ -11,8 +17,31 @@ class TForm3 : public QWidget {
 public:
     explicit TForm3(TForm1* main);
 
+    // Shows the frozen image over the given desktop rectangle.
+    void ShowFrozen(const Bitmap& frozen, const Rect& desktop);
+    // What the overlay shows now: the frozen image and the band.
+    const QImage& Canvas() const { return canvas_; }
+
+    void Image1MouseDown(QMouseEvent* e);
+    void Image1MouseMove(QMouseEvent* e);
+    void Image1MouseUp(QMouseEvent* e);
+
+    bool Dragging = false;
+    Point BandAnchor;
+    Point BandCorner;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override { Image1MouseDown(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Image1MouseMove(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Image1MouseUp(e); }
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
+    void DrawBand(const Point& from, const Point& to);
+    void Finish();
     TForm1* main_;
+    QImage canvas_;
 };
 
 } // namespace ekx

@@ -1,5 +1,7 @@
 #pragma once
 // Hand-offs to other programs of the desktop.
+#include "platform/Dialogs.h"
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,20 @@ public:
     virtual void setDefaultBmpApplication(const std::string& desktopId) = 0;
     // Hands a new message to the mail client; throws Error when none can be reached.
     virtual void sendMail(const MailMessage& message) = 0;
+    // The installed applications that open files of the type, the user's
+    // default first (name and .desktop id).
+    virtual std::vector<ApplicationChoice> applicationsFor(const std::string& mimeType)
+    {
+        (void)mimeType;
+        return {};
+    }
+    // Makes any program (the path of an executable) an application of the
+    // desktop for the type; returns its .desktop id and name. Throws Error.
+    virtual ApplicationChoice addApplication(const std::string& program, const std::string& mimeType)
+    {
+        (void)mimeType;
+        return {{}, program};
+    }
 };
 
 } // namespace ekx

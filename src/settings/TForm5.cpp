@@ -1,10 +1,351 @@
 #include "settings/TForm5.h"
 
+#include "app/StatusBar.h"
+#include "app/WorkingDir.h"
+#include "core/Bmp.h"
+#include "core/FileIO.h"
+#include "settings/BurstCounter.h"
+#include "settings/SettingsFile.h"
+
+#include <QCloseEvent>
+
+#include <algorithm>
+#include <filesystem>
+
 namespace ekx {
 
-TForm5::TForm5(TForm1* main) : SecondaryForm(main, QStringLiteral("Configuration"), 333, 459)
+namespace {
+
+const char* const kNoName =
+    "Vous avez choisi le mode \"Enregistrement automatique\"\n\rVeuillez choisir un nom de fichier";
+const char* const kNoFolder =
+    "Vous avez choisi le mode \"Enregistrement automatique\"\n\rVeuillez choisir un répertoire d'enregistrement!";
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+TForm5::TForm5(TForm1* main, std::string iniPath)
+    : SecondaryForm(main, QStringLiteral("Configuration"), kClientWidth, kClientHeight),
+      iniPath_(iniPath.empty() ? SettingsFilePath() : std::move(iniPath))
 {
     setObjectName(QStringLiteral("Form5"));
+    setFixedSize(kClientWidth, kClientHeight);
+    // A tool window: title and close box only.
+    setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The desktop's font at the 11-pixel height the window was drawn for.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
+    BuildControls();
+    Connect();
+    FormCreate();
+}
+
+void TForm5::BuildControls()
+{
+    // The six groups stacked from the top, 322 wide.
+    const struct {
+        const char* caption;
+        int height;
+    } groups[] = {{"Choix du format ", 89},          {"Epaisseur des traits  (Pixels) ", 57},
+                  {"Edition de la capture  ", 49},    {"Enregistrement automatique ", 98},
+                  {"Mémoriser la derniére sélection", 64}, {" Redimensionner  ", 54}};
+    int top = 4;
+    for (int i = 0; i < 6; ++i) {
+        groups_[i] = new QGroupBox(U(groups[i].caption), this);
+        groups_[i]->setObjectName(QStringLiteral("GroupBox%1").arg(i + 1));
+        groups_[i]->setGeometry(5, top, 322, groups[i].height);
+        top += groups[i].height + 2;
+    }
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    // Controls are placed left to right on rows, each as wide as its text
+    // needs in the desktop's font (or as given), vertically centred.
+    int x = 0;
+    auto place = [&x](QWidget* w, int y, int width = -1, int height = 22, int gap = 4) {
+        if (width < 0)
+            width = w->sizeHint().width();
+        w->setGeometry(x, y + (22 - height) / 2, width, height);
+        x += width + gap;
+        return w;
+    };
+    auto label = [&](QWidget* parent, const char* text, int y) {
+        auto* l = new Label(U(text), parent);
+        place(l, y, -1, 16);
+        return l;
+    };
+
+    QGroupBox* g = groups_[0];
+    format_png_256 = named(new RadioButton(QStringLiteral("png"), g), "format_png_256");
+    Format_png_8 = named(new RadioButton(QStringLiteral("png 8 bits (maximum 256 couleurs)"), g), "Format_png_8");
+    Format_jpg = named(new RadioButton(U("jpg - Qualité : 100%"), g), "Format_jpg");
+    Format_bmp = named(new RadioButton(QStringLiteral("bmp (Taille du fichier importante!)"), g), "Format_bmp");
+    // One row each; the quality bar sits in the "jpg" row, right of it.
+    const int rows[] = {17, 34, 51, 68};
+    RadioButton* formats[] = {format_png_256, Format_png_8, Format_jpg, Format_bmp};
+    for (int i = 0; i < 4; ++i)
+        formats[i]->setGeometry(10, rows[i], std::min(formats[i]->sizeHint().width(), i == 2 ? 148 : 300), 17);
+    format_png_256->SetChecked(true);
+    jpg_compression = named(new TrackBar(g, 1, 100, 100), "jpg_compression");
+    jpg_compression->setGeometry(160, 51, 155, 17);
+    jpg_compression->setSingleStep(2);
+    jpg_compression->setTickInterval(5);
+    jpg_compression->setTickPosition(QSlider::TicksAbove);
+
+    g = groups_[1];
+    x = 10;
+    label(g, "Fléches et stylet : ", 24);
+    size_stylet = named(new SpinEdit(g, 1, 10, 3), "size_stylet");
+    place(size_stylet, 24, 42, 22, 16);
+    label(g, "Surligneur :", 24);
+    size_surligneur = named(new SpinEdit(g, 1, 100, 16), "size_surligneur");
+    place(size_surligneur, 24, 42);
+    size_surligneur->SetMaxLength(2);
+
+    g = groups_[2];
+    x = 10;
+    label(g, "Choix du programme d'édition : ", 19);
+    PngSpeedButton1 = named(new QToolButton(g), "PngSpeedButton1");
+    PngSpeedButton1->setText(QStringLiteral("?"));
+    PngSpeedButton1->setAutoRaise(true);
+    place(PngSpeedButton1, 19, 22);
+
+    g = groups_[3];
+    x = 10;
+    mode_rafale = named(new CheckBox(U("Validé"), g), "mode_rafale");
+    place(mode_rafale, 16, -1, 17, 8);
+    comfirm_enregistr = named(new CheckBox(QStringLiteral("Pas de comfirmation d'enregistrement"), g), "comfirm_enregistr");
+    place(comfirm_enregistr, 16, std::min(comfirm_enregistr->sizeHint().width(), 312 - x), 17);
+    x = 8;
+    dossier_rafale = named(new QPushButton(QStringLiteral("Choix du dossier"), g), "dossier_rafale");
+    place(dossier_rafale, 41, -1, 25, 8);
+    label(g, "Nom:", 41);
+    nom_fich_rafale = named(new Edit(g), "nom_fich_rafale");
+    auto* suffix = new Label(QStringLiteral("_001..._002"), g);
+    place(nom_fich_rafale, 41, std::max(40, 314 - x - suffix->sizeHint().width() - 4));
+    place(suffix, 41, -1, 16);
+    x = 10;
+    label(g, "Répertoire d'enregistrement : ", 70);
+    rep_enregitr = named(new Label(QString(), g), "rep_enregitr");
+    place(rep_enregitr, 70, 314 - x, 16);
+    {
+        QPalette pal = rep_enregitr->palette();
+        pal.setColor(QPalette::WindowText, Qt::blue);
+        rep_enregitr->setPalette(pal);
+    }
+
+    g = groups_[4];
+    x = 10;
+    memo_aera = named(new CheckBox(U("Mémoriser la dernière zone sélectionnée :"), g), "memo_aera");
+    place(memo_aera, 16, std::min(memo_aera->sizeHint().width(), 300), 17);
+    memo_aera->setEnabled(false);
+    const char* zoneLabels[] = {"x1=", "x2=", "y3=", "y4="};
+    const char* zoneNames[] = {"x1", "x2", "y1", "y2"};
+    Label** zone[] = {&x1, &x2, &y1, &y2};
+    x = 10;
+    for (int i = 0; i < 4; ++i) {
+        label(g, zoneLabels[i], 37);
+        *zone[i] = named(new Label(QString(), g), zoneNames[i]);
+        place(*zone[i], 37, 28, 16, 6);
+    }
+    Button2 = named(new QPushButton(QStringLiteral("RAZ"), g), "Button2");
+    x = 266;
+    place(Button2, 36, 48, 25);
+
+    g = groups_[5];
+    x = 10;
+    resize = named(new CheckBox(U("Redim. à la volée "), g), "resize");
+    place(resize, 22, -1, 17, 8);
+    largeur_px = named(new SpinEdit(g, 0, 0, 400), "largeur_px");
+    place(largeur_px, 22, 60, 22, 6);
+    label(g, "Pixels de large", 22);
+
+    Button1 = named(new QPushButton(QStringLiteral("Ok"), this), "Button1");
+    Button1->setGeometry(kClientWidth - 6 - 75, kClientHeight - 6 - 25, 75, 25);
+}
+
+void TForm5::Connect()
+{
+    auto run = [this](void (TForm5::*handler)()) {
+        return [this, handler] { Form1()->Run([this, handler] { (this->*handler)(); }); };
+    };
+    connect(jpg_compression, &TrackBar::Change, this, run(&TForm5::jpg_compressionChange));
+    connect(Button1, &QPushButton::clicked, this, run(&TForm5::Button1Click));
+    connect(mode_rafale, &CheckBox::Click, this, run(&TForm5::mode_rafaleClick));
+    connect(dossier_rafale, &QPushButton::clicked, this, run(&TForm5::dossier_rafaleClick));
+    connect(nom_fich_rafale, &Edit::Enter, this, run(&TForm5::nom_fich_rafaleEnter));
+    connect(memo_aera, &CheckBox::Click, this, run(&TForm5::memo_aeraClick));
+    connect(Button2, &QPushButton::clicked, this, run(&TForm5::Button2Click));
+    connect(resize, &CheckBox::MouseUp, this,
+            [this](Qt::MouseButton b) { Form1()->Run([this, b] { resizeMouseUp(b); }); });
+    connect(largeur_px, &SpinEdit::Exit, this, run(&TForm5::largeur_pxExit));
+    connect(PngSpeedButton1, &QToolButton::clicked, this, run(&TForm5::PngSpeedButton1Click));
+}
+
+void TForm5::FormCreate()
+{
+    // In this order: the last format that reads true is the one checked.
+    const StoredOptions o = ReadStoredOptions(IniFile(iniPath_));
+    format_png_256->SetChecked(o.png_256);
+    Format_jpg->SetChecked(o.jpg);
+    Format_bmp->SetChecked(o.bmp);
+    Format_png_8->SetChecked(o.png_8);
+    jpg_compression->SetPosition(o.jpg_compression);
+    size_stylet->SetValue(o.size_stylet);
+    size_surligneur->SetValue(o.size_surligneur);
+    largeur_px->SetValue(o.largeur_px);
+}
+
+void TForm5::jpg_compressionChange()
+{
+    Format_jpg->setText(U("jpg - Qualité :") + QString::number(jpg_compression->Position()) + QStringLiteral(" %"));
+}
+
+void TForm5::Button1Click()
+{
+    close();
+}
+
+void TForm5::closeEvent(QCloseEvent* e)
+{
+    bool accept = false; // stays false when the file could not be written
+    Form1()->Run([&] { accept = FormClose(); });
+    if (accept)
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool TForm5::FormClose()
+{
+    // The whole file in one write: the old file stays whole if it fails.
+    IniFile ini(iniPath_);
+    StoredOptions o;
+    o.jpg = Format_jpg->Checked();
+    o.bmp = Format_bmp->Checked();
+    o.png_8 = Format_png_8->Checked();
+    o.png_256 = format_png_256->Checked();
+    o.jpg_compression = jpg_compression->Position();
+    o.size_stylet = size_stylet->Value();
+    o.size_surligneur = size_surligneur->Value();
+    o.largeur_px = largeur_px->Value();
+    WriteStoredOptions(ini, o);
+    ini.UpdateFile();
+
+    bool canClose = true;
+    if (mode_rafale->Checked()) {
+        Dialogs& dialogs = Form1()->services().dialogs;
+        if (nom_fich_rafale->Text().isEmpty()) {
+            dialogs.message(kNoName);
+            canClose = false;
+            FocusNameBox();
+        }
+        if (rep_enregitr->Caption().isEmpty()) {
+            dialogs.message(kNoFolder);
+            canClose = false;
+        }
+    }
+    return canClose;
+}
+
+void TForm5::FocusNameBox()
+{
+    // Entered each time the program sends the focus there: also when it
+    // already has it, or when an inactive window will give it only later.
+    const bool had = nom_fich_rafale->hasFocus();
+    nom_fich_rafale->setFocus(Qt::OtherFocusReason);
+    if (had || !nom_fich_rafale->hasFocus())
+        nom_fich_rafaleEnter();
+}
+
+void TForm5::mode_rafaleClick()
+{
+    StatusBar* status = Form1()->StatusBar1();
+    if (mode_rafale->Checked()) {
+        dossier_rafaleClick();
+        FocusNameBox();
+        status->setPanelText(2, QStringLiteral("Enr/Auto"));
+    } else {
+        status->setPanelText(2, QString());
+    }
+}
+
+void TForm5::dossier_rafaleClick()
+{
+    std::error_code ec;
+    if (!BurstFolder.empty() && !std::filesystem::is_directory(BurstFolder, ec))
+        BurstFolder.clear();
+    // The dialog is application-modal: our windows take no input meanwhile.
+    const auto folder = Form1()->services().dialogs.chooseFolder("Choisissez le dossier de sauvegarde", BurstFolder);
+    if (!folder)
+        return;
+    BurstFolder = *folder;
+    rep_enregitr->SetCaption(QString::fromStdString(BurstFolder));
+}
+
+void TForm5::nom_fich_rafaleEnter()
+{
+    BurstCounter = 0;
+}
+
+void TForm5::memo_aeraClick()
+{
+    Form1()->StatusBar1()->setPanelText(1, memo_aera->Checked() ? QStringLiteral("Capture la même zone") : QString());
+}
+
+void TForm5::Button2Click()
+{
+    for (Label* l : {x1, x2, y1, y2})
+        l->SetCaption(QString());
+    memo_aera->SetChecked(false);
+    memo_aera->setEnabled(false);
+}
+
+void TForm5::resizeMouseUp(Qt::MouseButton)
+{
+    StatusBar* status = Form1()->StatusBar1();
+    status->setPanelWidth(0, 100);
+    status->setPanelText(0, resize->Checked() ? QStringLiteral(" Largeur =") + largeur_px->Text() + QStringLiteral(" px")
+                                               : QString());
+}
+
+void TForm5::largeur_pxExit()
+{
+    Form1()->StatusBar1()->setPanelText(
+        0, resize->Checked() ? QStringLiteral("Largeur =") + largeur_px->Text() + QStringLiteral(" px") : QString());
+}
+
+void TForm5::PngSpeedButton1Click()
+{
+    const Bitmap& picture = Form1()->picture();
+    Services& services = Form1()->services();
+    if (picture.empty()) {
+        services.dialogs.message("Il n'y a pas de capture à editer");
+        return;
+    }
+    const std::string path = WorkingDir() + "ekranix.bmp";
+    WriteBmpFile(picture, path);
+    if (!FileExists(path))
+        return;
+    // The whole application steps aside for the chooser and the editor.
+    for (QWidget* w : {static_cast<QWidget*>(Form1()), static_cast<QWidget*>(this)})
+        if (w->isVisible())
+            w->showMinimized();
+    const std::string type = "image/bmp";
+    auto choice = services.dialogs.chooseApplication(type, services.shell.applicationsFor(type));
+    if (!choice)
+        return;
+    // Any program picked by its path becomes an application of the desktop.
+    if (choice->desktopId.empty()) {
+        if (choice->name.empty())
+            return;
+        choice = services.shell.addApplication(choice->name, type);
+    }
+    services.shell.setDefaultBmpApplication(choice->desktopId);
+    services.shell.openFile(path);
 }
 
 } // namespace ekx

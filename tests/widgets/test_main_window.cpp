@@ -59,8 +59,10 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
     EXPECT_FALSE(form1->Panel_tempo()->isVisibleTo(form1.get()));
     EXPECT_EQ(form1->Panel_tempo()->geometry(), QRect(129, 41, 41, 41));
     EXPECT_EQ(form1->Panel_tempo()->toolTip(), QStringLiteral("Délai  avant capture"));
-    EXPECT_EQ(form1->tempo()->value(), 0);
-    EXPECT_EQ(form1->tempo()->maximum(), 20);
+    EXPECT_EQ(form1->tempo()->Value(), 0);
+    EXPECT_EQ(form1->tempo()->Text(), QStringLiteral("0"));
+    EXPECT_EQ(form1->tempo()->MinValue(), 0);
+    EXPECT_EQ(form1->tempo()->MaxValue(), 20);
     EXPECT_EQ(form1->tempo()->toolTip(), QStringLiteral("Temporisation en seconde"));
 
     const int widths[] = {78, 128, 55, 50};

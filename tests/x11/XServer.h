@@ -125,7 +125,10 @@ public:
                                       std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
                                       "-noreset", "-nolisten", "tcp"};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-        xvfbPid_ = SpawnProcess(argv, {}, {{childFd, fds[1]}});
+        // Its chatter about display numbers in use would bury the test output.
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        xvfbPid_ = SpawnProcess(argv, {}, {{childFd, fds[1]}, {2, quiet}});
+        close(quiet);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -196,7 +199,7 @@ public:
         wmPid_ = SpawnProcess({"openbox", "--sm-disable"}, environment());
         for (int i = 0; i < 200 && wmPid_ > 0; ++i) {
             if (supportingWmCheck())
-                return true;
+                return managesWindows();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -241,6 +244,37 @@ private:
         }
         xcb_disconnect(c);
         return ok;
+    }
+
+    // openbox announces itself before it manages windows: a window mapped
+    // in between stays unmanaged. Ready once a probe window gets WM_STATE.
+    bool managesWindows() const
+    {
+        xcb_connection_t* c = connect();
+        if (!c)
+            return false;
+        const char* name = "WM_STATE";
+        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        bool managed = false;
+        for (int attempt = 0; atom && attempt < 20 && !managed; ++attempt) {
+            const xcb_window_t probe = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(c, probe);
+            xcb_flush(c);
+            for (int i = 0; i < 20 && !managed; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, probe, atom->atom, XCB_ATOM_ANY, 0, 2),
+                                                 nullptr);
+                managed = r && r->type != XCB_NONE;
+                std::free(r);
+            }
+            xcb_destroy_window(c, probe);
+        }
+        std::free(atom);
+        xcb_disconnect(c);
+        return managed;
     }
 
     pid_t xvfbPid_ = -1;

@@ -3,14 +3,27 @@
 // own connection (closing it destroys them).
 #include "XServer.h"
 
+#include "core/Bitmap.h"
+#include "core/Geometry.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace ekx {
+// Readable rectangles and points in test failures.
+inline void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+} // namespace ekx
 
 namespace ekx::testing {
 
@@ -33,6 +46,29 @@ inline Rgb Pattern565At(int x, int y)
     const Rgb p = PatternAt(x, y);
     auto widen = [](unsigned v, unsigned max) { return std::uint8_t((v * 255 + max / 2) / max); };
     return {widen(p.r >> 3, 31), widen(p.g >> 2, 63), widen(p.b >> 3, 31)};
+}
+
+// First differing pixel, or an empty string when the bitmap shows the
+// screen at rect through the given pattern (black outside the screen).
+template <class Pattern>
+inline std::string Mismatch(const Bitmap& grab, const Rect& rect, int screenW, int screenH, Pattern pattern)
+{
+    if (grab.width() != rect.width() || grab.height() != rect.height())
+        return "size " + std::to_string(grab.width()) + "x" + std::to_string(grab.height());
+    for (int y = 0; y < grab.height(); ++y) {
+        const std::uint8_t* row = grab.scanLine(y);
+        for (int x = 0; x < grab.width(); ++x) {
+            const int sx = rect.left + x, sy = rect.top + y;
+            const bool on = sx >= 0 && sy >= 0 && sx < screenW && sy < screenH;
+            const Rgb want = on ? pattern(sx, sy) : Rgb{};
+            const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+            if (!(got == want))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") = " + std::to_string(got.r) + ","
+                    + std::to_string(got.g) + "," + std::to_string(got.b) + ", want " + std::to_string(want.r) + ","
+                    + std::to_string(want.g) + "," + std::to_string(want.b);
+        }
+    }
+    return {};
 }
 
 inline void Sync(xcb_connection_t* c)

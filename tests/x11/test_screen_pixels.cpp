@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <xcb/shm.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace ekx;
@@ -17,31 +18,9 @@ using namespace ekx::testing;
 
 namespace {
 
-// First differing pixel, or an empty string when the bitmap shows the
-// screen at rect through the given pattern (black outside the screen).
-template <class Pattern>
-std::string Mismatch(const Bitmap& grab, const Rect& rect, int screenW, int screenH, Pattern pattern)
-{
-    if (grab.width() != rect.width() || grab.height() != rect.height())
-        return "size " + std::to_string(grab.width()) + "x" + std::to_string(grab.height());
-    for (int y = 0; y < grab.height(); ++y) {
-        const std::uint8_t* row = grab.scanLine(y);
-        for (int x = 0; x < grab.width(); ++x) {
-            const int sx = rect.left + x, sy = rect.top + y;
-            const bool on = sx >= 0 && sy >= 0 && sx < screenW && sy < screenH;
-            const Rgb want = on ? pattern(sx, sy) : Rgb{};
-            const Rgb got{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-            if (!(got == want))
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") = " + std::to_string(got.r) + ","
-                    + std::to_string(got.g) + "," + std::to_string(got.b) + ", want " + std::to_string(want.r) + ","
-                    + std::to_string(want.g) + "," + std::to_string(want.b);
-        }
-    }
-    return {};
-}
-
 // The root as ImageMagick reads it, in the bitmap's layout.
-std::string ImportMismatch(const XServer& server, const Bitmap& grab)
+// tolerance: ImageMagick widens 5- and 6-bit channels with its own rounding.
+std::string ImportMismatch(const XServer& server, const Bitmap& grab, int tolerance = 0)
 {
     const auto result = server.run({"import", "-window", "root", "-depth", "8", "rgb:-"});
     if (result.exitCode != 0)
@@ -53,7 +32,8 @@ std::string ImportMismatch(const XServer& server, const Bitmap& grab)
         for (std::size_t x = 0; x < w; ++x) {
             const auto* rgb = reinterpret_cast<const std::uint8_t*>(result.out.data()) + (y * w + x) * 3;
             const std::uint8_t* bgr = grab.scanLine(int(y)) + 3 * x;
-            if (rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0])
+            if (std::abs(rgb[0] - bgr[2]) > tolerance || std::abs(rgb[1] - bgr[1]) > tolerance
+                || std::abs(rgb[2] - bgr[0]) > tolerance)
                 return "differs from import at (" + std::to_string(x) + ", " + std::to_string(y) + "): "
                     + std::to_string(bgr[2]) + "," + std::to_string(bgr[1]) + "," + std::to_string(bgr[0])
                     + " against " + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
@@ -61,13 +41,15 @@ std::string ImportMismatch(const XServer& server, const Bitmap& grab)
     return {};
 }
 
-void CheckGrabs(const XServer& server)
+void CheckGrabs(const XServer& server, std::size_t plainBandBytes = 0)
 {
     TestWindow pattern(server, {0, 0, 1280, 1024});
     ASSERT_TRUE(pattern.ok());
     pattern.map();
     auto source = XcbScreenSource::open(server.display().c_str());
     ASSERT_TRUE(source);
+    if (plainBandBytes)
+        source->usePlainReads(plainBandBytes);
 
     // Small reads first, so that the shared segment has to grow.
     const Rect cases[] = {
@@ -110,19 +92,26 @@ TEST(ScreenPixels, SharedMemoryReadsAreExact)
     CheckGrabs(server);
 }
 
-// Without MIT-SHM and BIG-REQUESTS the screen comes in many plain GetImage
-// bands of at most 256 KiB.
-TEST(ScreenPixels, PlainBandedReadsAreExact)
+// A server without MIT-SHM: plain GetImage requests.
+TEST(ScreenPixels, PlainReadsWithoutSharedMemoryAreExact)
 {
-    XServer server(1280, 1024, 24, {"-extension", "MIT-SHM", "-extension", "BIG-REQUESTS"});
+    XServer server(1280, 1024, 24, {"-extension", "MIT-SHM"});
     ASSERT_TRUE(server.running());
     xcb_connection_t* c = server.connect();
     ASSERT_TRUE(c);
     const auto* shm = xcb_get_extension_data(c, &xcb_shm_id);
     EXPECT_FALSE(shm && shm->present);
-    EXPECT_LT(std::size_t(xcb_get_maximum_request_length(c)) * 4, 1280u * 1024 * 4 / 4);
     xcb_disconnect(c);
     CheckGrabs(server);
+}
+
+// Many small bands, as a server with a small request limit needs: rows
+// split unevenly over the bands.
+TEST(ScreenPixels, BandedReadsAreExact)
+{
+    XServer server;
+    ASSERT_TRUE(server.running());
+    CheckGrabs(server, 100000);
 }
 
 // Depth 16: another pixel layout, converted through the masks of the visual.
@@ -137,7 +126,7 @@ TEST(ScreenPixels, Depth16MatchesPatternAndImport)
     ASSERT_TRUE(source);
     auto desktop = GrabDesktop(*source, false);
     EXPECT_EQ(Mismatch(*desktop, {0, 0, 640, 480}, 640, 480, Pattern565At), "");
-    EXPECT_EQ(ImportMismatch(server, *desktop), "");
+    EXPECT_EQ(ImportMismatch(server, *desktop, 1), "");
     Bitmap part;
     GrabRect(*source, part, {600, 470, 700, 490});
     EXPECT_EQ(Mismatch(part, {600, 470, 700, 490}, 640, 480, Pattern565At), "");

@@ -50,6 +50,20 @@ public:
     void openFile(const std::string& path) override { opened.push_back(path); }
     void setDefaultBmpApplication(const std::string& id) override { defaultBmpApps.push_back(id); }
     void sendMail(const MailMessage& message) override;
+    // Answers of applicationsFor, and the types asked for.
+    std::vector<ApplicationChoice> applications;
+    std::vector<std::string> applicationTypes;
+    std::vector<std::string> addedPrograms;
+    std::vector<ApplicationChoice> applicationsFor(const std::string& mimeType) override
+    {
+        applicationTypes.push_back(mimeType);
+        return applications;
+    }
+    ApplicationChoice addApplication(const std::string& program, const std::string&) override
+    {
+        addedPrograms.push_back(program);
+        return {"custom-" + std::to_string(addedPrograms.size()) + ".desktop", program};
+    }
 };
 
 class RecordingClipboard : public Clipboard {

@@ -2,7 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -84,10 +91,53 @@ std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial)
     font.setItalic(initial.italic);
     font.setUnderline(initial.underline);
     font.setStrikeOut(initial.strikeOut);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, Parent());
-    if (!ok)
+
+    // The toolkit's font chooser (real styles only, underline, strikeout)
+    // with a colour button of ours, since it offers no colour.
+    QDialog dialog(Parent());
+    dialog.setWindowTitle(QStringLiteral("Police"));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    auto* fonts = new QFontDialog(font, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    fonts->setCurrentFont(font);
+
+    QColor colour(initial.color & 0xFF, (initial.color >> 8) & 0xFF, (initial.color >> 16) & 0xFF);
+    auto* colourButton = new QPushButton(QStringLiteral("&Couleur..."), &dialog);
+    colourButton->setObjectName(QStringLiteral("colour"));
+    auto* swatch = new QLabel(&dialog);
+    swatch->setFixedSize(40, 20);
+    swatch->setFrameStyle(QFrame::Box | QFrame::Plain);
+    swatch->setAutoFillBackground(true);
+    auto paintSwatch = [swatch, &colour] {
+        QPalette palette = swatch->palette();
+        palette.setColor(QPalette::Window, colour);
+        swatch->setPalette(palette);
+    };
+    paintSwatch();
+    QObject::connect(colourButton, &QPushButton::clicked, &dialog, [&] {
+        const QColor picked = QColorDialog::getColor(colour, &dialog, QStringLiteral("Couleur"));
+        if (picked.isValid()) {
+            colour = picked;
+            paintSwatch();
+        }
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(colourButton);
+    colourRow->addWidget(swatch);
+    colourRow->addStretch(1);
+    colourRow->addWidget(buttons);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(fonts);
+    layout->addLayout(colourRow);
+
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont chosen = fonts->currentFont();
     FontChoice out = initial;
     out.family = chosen.family().toStdString();
     out.pixelSize = chosen.pixelSize() > 0 && chosen.pointSize() <= 0 ? chosen.pixelSize() : 0;
@@ -96,6 +146,8 @@ std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial)
     out.italic = chosen.italic();
     out.underline = chosen.underline();
     out.strikeOut = chosen.strikeOut();
+    out.color = static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
+                (static_cast<std::uint32_t>(colour.blue()) << 16);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/XdgShell.h"
 
 #include "core/Errors.h"
+#include "settings/DesktopApplications.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -40,6 +41,20 @@ void XdgShell::sendMail(const MailMessage& message)
     process.start(QStringLiteral("xdg-email"), args);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw Error("Error while trying to send email");
+}
+
+std::vector<ApplicationChoice> XdgShell::applicationsFor(const std::string& mimeType)
+{
+    std::vector<ApplicationChoice> out;
+    for (const auto& app : ApplicationsForMimeType(mimeType))
+        out.push_back({app.id, app.name});
+    return out;
+}
+
+ApplicationChoice XdgShell::addApplication(const std::string& program, const std::string& mimeType)
+{
+    const DesktopApplication app = CreateDesktopEntry(program, mimeType);
+    return {app.id, app.name};
 }
 
 } // namespace ekx

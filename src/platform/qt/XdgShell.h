@@ -10,6 +10,8 @@ public:
     void openFile(const std::string& path) override;
     void setDefaultBmpApplication(const std::string& desktopId) override;
     void sendMail(const MailMessage& message) override;
+    std::vector<ApplicationChoice> applicationsFor(const std::string& mimeType) override;
+    ApplicationChoice addApplication(const std::string& program, const std::string& mimeType) override;
 };
 
 } // namespace ekx

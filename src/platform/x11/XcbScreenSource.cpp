@@ -157,6 +157,7 @@ struct XcbScreenSource::Impl {
     xcb_shm_seg_t shmSeg = 0;
     void* shmAddr = nullptr;
     std::size_t shmSize = 0;
+    std::size_t bandLimit = 0;
 
     xcb_atom_t netWorkarea = XCB_NONE, netCurrentDesktop = XCB_NONE, netActiveWindow = XCB_NONE,
                netFrameExtents = XCB_NONE, gtkFrameExtents = XCB_NONE, netSupportingWmCheck = XCB_NONE;
@@ -338,7 +339,9 @@ void XcbScreenSource::Impl::readPlain(const Rect& clip, Bitmap& out, int dx, int
     const int stride = layout.stride(w);
     // Bands of whole rows, each reply no larger than the largest request.
     const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4;
-    const std::size_t limit = maxBytes > 64 ? maxBytes - 64 : maxBytes;
+    std::size_t limit = maxBytes > 64 ? maxBytes - 64 : maxBytes;
+    if (bandLimit)
+        limit = std::min(limit, bandLimit);
     const int bandRows = static_cast<int>(std::clamp<std::size_t>(limit / std::size_t(stride), 1, std::size_t(h)));
 
     auto request = [&](int y) {
@@ -474,6 +477,13 @@ Point XcbScreenSource::primaryScreenSize()
 Rect XcbScreenSource::primaryScreenRect()
 {
     return d->primaryRect();
+}
+
+void XcbScreenSource::usePlainReads(std::size_t bandBytes)
+{
+    d->releaseSegment();
+    d->shmUsable = false;
+    d->bandLimit = bandBytes;
 }
 
 Rect XcbScreenSource::desktopRect()

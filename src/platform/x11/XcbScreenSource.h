@@ -4,6 +4,7 @@
 // window from the window manager's EWMH properties.
 #include "platform/ScreenSource.h"
 
+#include <cstddef>
 #include <memory>
 
 struct xcb_connection_t;
@@ -30,6 +31,10 @@ public:
     // The primary output's rectangle in screen coordinates (RandR; else the
     // first connected output; else the root window). Not always at (0, 0).
     Rect primaryScreenRect();
+
+    // For tests and measurements: plain GetImage requests only, no shared
+    // memory, in bands of at most bandBytes (0: the server's own limit).
+    void usePlainReads(std::size_t bandBytes = 0);
 
 private:
     struct Impl;

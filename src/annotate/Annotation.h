@@ -1,0 +1,65 @@
+#pragma once
+// What the main window keeps for annotating the picture: the tool and
+// colour choices, the gesture in progress, the drawing surface and the
+// floating text label.
+#include "annotate/DrawingSurface.h"
+
+#include <QPoint>
+
+#include <cstdint>
+
+class QActionGroup;
+
+namespace ekx {
+
+class FloatingLabel;
+class DottedFrame;
+
+enum class AnnotationTool { Highlighter, Pen, Arrow, Text, Rectangle };
+
+// The buttons and modifier keys held during a mouse event.
+struct ShiftState {
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers keys;
+    bool doubleClick = false;
+    // The left button alone: no other button, no modifier, not the second
+    // press of a double click.
+    bool LeftAlone() const { return buttons == Qt::LeftButton && keys == Qt::NoModifier && !doubleClick; }
+};
+
+struct AnnotationState {
+    AnnotationTool ActiveTool = AnnotationTool::Highlighter;
+    std::uint32_t HighlightColor = 0; // 0x00BBGGRR
+
+    // Highlighter stroke.
+    bool StrokeActive = false;
+    int MarkX = 0;
+    int MarkTop = 0;
+    // Arrow and rectangle drags, in picture pixels.
+    QPoint ArrowStart, ArrowEnd;
+    bool ArrowDragging = false;
+    QPoint RectAnchor, RectCorner;
+    bool RectDragging = false;
+    // Text label drag.
+    bool LabelDragging = false;
+    QPoint GrabOffset;
+
+    // The menu pops up on right clicks once a shown picture was pressed.
+    bool AutoPopup = false;
+
+    DrawingSurface Canvas;
+
+    // Colour groups of the tool menu; the checked item's data is its colour.
+    QActionGroup* HighlighterColors = nullptr;
+    QActionGroup* ArrowColors = nullptr;
+    QActionGroup* PenColors = nullptr;
+    QActionGroup* RectangleColors = nullptr;
+
+    FloatingLabel* Texte = nullptr;
+    DottedFrame* Shape1 = nullptr;
+
+    // Back to the state of a new main window (widgets stay).
+    void Defaults();
+};
+
+} // namespace ekx

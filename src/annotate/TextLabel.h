@@ -1,0 +1,36 @@
+#pragma once
+// The floating text label over the picture and its dotted frame.
+#include <QLabel>
+#include <QWidget>
+
+#include <functional>
+
+namespace ekx {
+
+// Texte: transparent (only its glyphs show), sized to its caption; passes
+// the mouse to the main window's handlers.
+class FloatingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit FloatingLabel(QWidget* parent);
+    std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp, onDoubleClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+// Shape1: a dotted outline that inverts what lies beneath it on screen.
+// It never reaches the picture and lets the mouse through.
+class DottedFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit DottedFrame(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+} // namespace ekx

@@ -1,0 +1,31 @@
+#pragma once
+// A one-line text field that tells when it receives the input focus, and a
+// label with its caption.
+#include <QLabel>
+#include <QLineEdit>
+
+namespace ekx {
+
+class Edit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit Edit(QWidget* parent) : QLineEdit(parent) {}
+    QString Text() const { return text(); }
+    void SetText(const QString& t) { setText(t); }
+
+signals:
+    void Enter();
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+};
+
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(const QString& caption, QWidget* parent);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption) { setText(caption); }
+};
+
+} // namespace ekx

@@ -1,0 +1,12 @@
+#include "app/controls/TrackBar.h"
+
+namespace ekx {
+
+TrackBar::TrackBar(QWidget* parent, int minValue, int maxValue, int position) : QSlider(Qt::Horizontal, parent)
+{
+    setRange(minValue, maxValue);
+    setValue(position);
+    connect(this, &QSlider::valueChanged, this, &TrackBar::Change);
+}
+
+} // namespace ekx

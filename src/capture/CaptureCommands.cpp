@@ -1,0 +1,170 @@
+// "Capturer le bureau" and "Capturer une fenêtre active", with the capture
+// delay and the on-the-fly resize they share with the zone command.
+#include "app/ImageView.h"
+#include "app/TForm1.h"
+#include "app/WorkingDir.h"
+#include "capture/GrabBuffer.h"
+#include "capture/screen_grab.h"
+#include "core/Bmp.h"
+#include "core/MulDiv.h"
+#include "platform/qt/X11Pause.h"
+#include "resize/TForm2.h"
+#include "resize/U_Interpolation_BiLineaire.h"
+#include "settings/TForm5.h"
+
+#include <QScrollArea>
+
+#include <algorithm>
+#include <exception>
+
+namespace ekx {
+
+std::unique_ptr<Bitmap> GrabBuffer;
+
+namespace {
+
+const char* const kZeroWidth = "Vous avez sélectionner une largeur de 0 pixel !";
+
+// Shows the main window again however the command ends.
+struct ShowAgain {
+    TForm1* form;
+    ~ShowAgain() { form->show(); }
+};
+
+} // namespace
+
+void TForm1::Insere_curseurClick()
+{
+    InsertCursor = Button("Insere_curseur")->isChecked();
+    panelTempo_->setVisible(InsertCursor);
+    tempo_->SetValue(InsertCursor ? 3 : 0);
+}
+
+void TForm1::tempoExit()
+{
+    if (tempo_->Text().trimmed().isEmpty())
+        tempo_->SetValue(0);
+    else
+        tempo_->SetValue(std::clamp(tempo_->Value(), 0, 20));
+}
+
+void TForm1::CaptureDelay()
+{
+    const int seconds = tempo_->Text().trimmed().isEmpty() ? 0 : std::clamp(tempo_->Value(), 0, 20);
+    services_.pause.pause(seconds * 1000 + 200);
+}
+
+bool TForm1::OnTheFlyResize(Bitmap& bitmap)
+{
+    if (!form5_ || !form5_->resize->Checked())
+        return true;
+    const std::int32_t width = form5_->largeur_px->Value();
+    if (width <= 0)
+        return false;
+    ResizeBilinear(bitmap, width, MulDiv(width, bitmap.height(), bitmap.width()), form2_);
+    services_.pause.pause(100);
+    return true;
+}
+
+void TForm1::CenterMainWindow()
+{
+    const Point screen = services_.screen.primaryScreenSize();
+    const QRect frame = frameGeometry();
+    move((screen.x - frame.width()) / 2, (screen.y - frame.height()) / 2);
+}
+
+void TForm1::HideForGrab()
+{
+    hide();
+    // Our window must be gone from the screen before anything is read.
+    WaitUntilUnmapped(this);
+}
+
+void TForm1::FillWorkArea()
+{
+    const Rect area = services_.screen.workArea();
+    const QRect frame = frameGeometry(), inner = geometry();
+    const int extraW = frame.width() - inner.width(), extraH = frame.height() - inner.height();
+    move(area.left, area.top);
+    SetClientSize(area.width() - extraW, area.height() - extraH);
+}
+
+void TForm1::SetOuterSize(int width, int height)
+{
+    const QRect frame = frameGeometry(), inner = geometry();
+    const bool framed = frame.width() > inner.width();
+    // Before the window manager has framed us, the frame of the design.
+    SetClientSize(width - (framed ? frame.width() - inner.width() : 8),
+                  height - (framed ? frame.height() - inner.height() : 27));
+}
+
+void TForm1::Capture_bureauClick()
+{
+    if (history_.count() > 0)
+        ClearHistory();
+    HideForGrab();
+    ResizeApplied = false;
+    panelTempo_->hide();
+    CaptureDelay();
+    GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
+    show();
+
+    bool widthRefused = false;
+    std::exception_ptr failure;
+    try {
+        WriteBmpFile(*GrabBuffer, WorkingDir() + "ekranixo.bmp");
+        widthRefused = !OnTheFlyResize(*GrabBuffer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The grab shows whatever happened to its file or its resize.
+    FillWorkArea();
+    SetPicture(*GrabBuffer);
+    const std::unique_ptr<Bitmap> release = std::move(GrabBuffer);
+    if (failure)
+        std::rethrow_exception(failure);
+    PushSnapshot();
+    if (widthRefused)
+        services_.dialogs.message(kZeroWidth);
+}
+
+void TForm1::Capture_fenetreClick()
+{
+    if (history_.count() > 0)
+        ClearHistory();
+    bool widthRefused = false;
+    {
+        const ShowAgain showAgain{this};
+        HideForGrab();
+        ResizeApplied = false;
+        CenterMainWindow();
+        panelTempo_->hide();
+        CaptureDelay();
+        GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
+        const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
+        WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
+        widthRefused = !OnTheFlyResize(*grab);
+
+        const int w = grab->width(), h = grab->height();
+        if (w >= 418) {
+            SetClientSize(w + 10, h + 76);
+            CenterMainWindow();
+        }
+        if (w <= 418)
+            SetClientSize(428, 380);
+        if (w >= services_.screen.primaryScreenSize().x) {
+            SetStayOnTop(false);
+            SetScrollBoxAutoSize(false);
+            FillWorkArea();
+            SetScrollBoxBounds(scrollBox_->x(), scrollBox_->y(), frameGeometry().width(), height() - 150);
+            SetClientSize(w + 9, height());
+            CenterMainWindow();
+        }
+        SetPicture(*grab);
+        PushSnapshot();
+    }
+    if (widthRefused)
+        services_.dialogs.message(kZeroWidth);
+}
+
+} // namespace ekx

@@ -1,0 +1,119 @@
+// "Capturer une zone à la souris": a rectangle chosen on the frozen screen,
+// or the memorised one grabbed again from the live screen.
+#include "app/StatusBar.h"
+#include "app/TForm1.h"
+#include "app/WorkingDir.h"
+#include "capture/GrabBuffer.h"
+#include "capture/TForm3.h"
+#include "capture/screen_grab.h"
+#include "core/Bmp.h"
+#include "settings/TForm5.h"
+
+namespace ekx {
+
+namespace {
+
+const char* const kZeroWidth = "Vous avez sélectionner une largeur de 0 pixel !";
+
+struct ShowAgain {
+    TForm1* form;
+    ~ShowAgain() { form->show(); }
+};
+
+} // namespace
+
+void TForm1::Capture_selectionClick()
+{
+    statusBar_->setPanelText(3, QString());
+    if (history_.count() > 0)
+        ClearHistory();
+
+    if (form5_ && form5_->memo_aera->Checked()) {
+        if (form5_->x1->Caption().isEmpty())
+            return;
+        bool widthRefused = false;
+        {
+            const ShowAgain showAgain{this};
+            HideForGrab();
+            ResizeApplied = false;
+            services_.pause.pause(50);
+            const bool withCursor = Button("Insere_curseur")->isChecked();
+            if (withCursor)
+                CaptureDelay();
+            const Rect zone{form5_->x1->Caption().toInt(), form5_->y1->Caption().toInt(),
+                            form5_->x2->Caption().toInt(), form5_->y2->Caption().toInt()};
+            GrabBuffer = GrabRectWithCursor(services_.screen, withCursor, zone);
+            const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
+            WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
+            widthRefused = !OnTheFlyResize(*grab);
+            SetPicture(*grab);
+            PushSnapshot();
+        }
+        if (widthRefused)
+            services_.dialogs.message(kZeroWidth);
+        return;
+    }
+
+    {
+        // Whatever fails before the overlay shows, the main window comes back.
+        bool overlayShown = false;
+        struct Restore {
+            TForm1* form;
+            bool& shown;
+            ~Restore()
+            {
+                if (!shown) {
+                    GrabBuffer.reset();
+                    form->show();
+                }
+            }
+        } restore{this, overlayShown};
+        HideForGrab();
+        ResizeApplied = false;
+        panelTempo_->hide();
+        CaptureDelay();
+        GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
+        form3_->ShowFrozen(*GrabBuffer, services_.screen.desktopRect());
+        overlayShown = true;
+    }
+}
+
+void TForm1::ZoneCancelled()
+{
+    GrabBuffer.reset();
+    picture_ = Bitmap();
+    PictureChanged();
+    SetOuterSize(436, 408);
+    show();
+}
+
+void TForm1::ZoneSelected(const Rect& zone)
+{
+    bool widthRefused = false;
+    {
+        const ShowAgain showAgain{this};
+        const std::unique_ptr<Bitmap> frozen = std::move(GrabBuffer);
+        if (form5_) {
+            form5_->x1->SetCaption(QString::number(zone.left));
+            form5_->x2->SetCaption(QString::number(zone.right));
+            form5_->y1->SetCaption(QString::number(zone.top));
+            form5_->y2->SetCaption(QString::number(zone.bottom));
+            form5_->memo_aera->setEnabled(true);
+        }
+        Bitmap crop(zone.width(), zone.height());
+        if (frozen)
+            CopyRect(*frozen, crop, -zone.left, -zone.top);
+        WriteBmpFile(crop, WorkingDir() + "ekranixo.bmp");
+        widthRefused = !OnTheFlyResize(crop);
+        if (crop.width() >= 418)
+            SetClientSize(crop.width() + 10, crop.height() + 76);
+        else
+            SetClientSize(428, 382);
+        SetPicture(crop);
+        PushSnapshot();
+    }
+    if (widthRefused)
+        services_.dialogs.message(kZeroWidth);
+}
+
+} // namespace ekx

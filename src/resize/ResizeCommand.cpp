@@ -1,0 +1,68 @@
+// "Redimensionner": resamples the picture to the width of the settings,
+// keeping its aspect ratio. The picture from before is the newest snapshot.
+#include "app/ImageView.h"
+#include "app/TForm1.h"
+#include "app/WorkingDir.h"
+#include "core/Bmp.h"
+#include "core/FileIO.h"
+#include "core/MulDiv.h"
+#include "resize/TForm2.h"
+#include "resize/U_Interpolation_BiLineaire.h"
+#include "settings/TForm5.h"
+
+#include <exception>
+
+namespace ekx {
+
+void TForm1::Redimen1Click()
+{
+    const std::int32_t width = form5_ ? form5_->largeur_px->Value() : 0;
+    if (ResizeApplied && width == LastResizeWidth)
+        return;
+    if (picture_.empty())
+        return;
+    PushSnapshot();
+    ResizeApplied = true;
+    LastResizeWidth = width;
+    SetScrollBoxAutoSize(false);
+
+    const std::string file = WorkingDir() + "ekranix.bmp";
+    WriteBmpFile(picture_, file);
+    if (form2_)
+        form2_->ProgressBar1()->setValue(0);
+    if (!FileExists(file)) {
+        services_.dialogs.message("Il n'y a pas de capture à redimensionner!");
+        return;
+    }
+    if (width <= 0) {
+        services_.dialogs.message("Vous avez sélectionner une largeur de 0 pixel !");
+        return;
+    }
+    Bitmap loaded = LoadBmpFile(file);
+    picture_ = Bitmap();
+
+    std::exception_ptr failure;
+    try {
+        const std::int32_t height = MulDiv(width, loaded.height(), loaded.width());
+        ResizeBilinear(loaded, width, height, form2_);
+    } catch (...) {
+        // The window is fitted to what we have and the picture comes back
+        // before the failure is reported.
+        failure = std::current_exception();
+    }
+
+    const int w = loaded.width(), h = loaded.height();
+    if (w < 418) {
+        SetClientSize(428, 380);
+        SetPicture(loaded);
+    } else {
+        SetClientSize(w + 9, h + 127);
+        SetPicture(loaded);
+        SetScrollBoxAutoSize(true);
+    }
+    WriteBmpFile(picture_, file);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace ekx

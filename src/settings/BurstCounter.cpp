@@ -1,0 +1,7 @@
+#include "settings/BurstCounter.h"
+
+namespace ekx {
+
+std::int32_t BurstCounter = 0;
+
+} // namespace ekx

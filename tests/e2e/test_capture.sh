@@ -1,0 +1,70 @@
+# Captures with the real program under a real window manager, checked with
+# ImageMagick as the independent reader: the desktop holds no pixel of our
+# window, the window command takes the focused window with its frame, and a
+# zone dragged on the overlay is exactly that part of the screen.
+. "$(dirname "$0")/lib.sh"
+binary=$1
+start_x 1024x768 wm
+work=$XDG_RUNTIME_DIR/ekranix
+
+# A known pattern as the desktop background.
+pattern=$E2E_TMP/pattern.png
+convert -size 1024x768 gradient:red-blue \( -size 1024x768 pattern:checkerboard \) -compose multiply -composite "$pattern"
+display -window root "$pattern"
+
+"$binary" &
+E2E_PIDS+=($!)
+win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
+
+click_button() { # left edge of the toolbar button
+  xdotool mousemove $((X + $1 + 20)) $((Y + 20)) click 1
+}
+wait_file() {
+  for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+same_pixels() { # file expected
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
+}
+
+# Desktop: the whole screen, exactly the background.
+click_button 3
+wait_file "$work/ekranixo.bmp" || fail "no desktop capture"
+sleep 0.5
+same_pixels "$work/ekranixo.bmp" "$pattern"
+rm -f "$work/ekranixo.bmp"
+
+# Window: a focused window of known geometry, frame included.
+xmessage -geometry 300x120+200+150 "fenêtre de test" &
+E2E_PIDS+=($!)
+target=$(wait_window '^xmessage$') || fail "no test window"
+sleep 0.5
+xdotool windowactivate --sync "$win"
+click_button 45
+wait_file "$work/ekranixo.bmp" || fail "no window capture"
+sleep 0.5
+extents=$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r l r t b <<<"$extents"
+eval "$(xwininfo -id "$target" | awk -F: '/Absolute upper-left X/{print "wx="$2} /Absolute upper-left Y/{print "wy="$2} /Width/{print "ww="$2} /Height/{print "wh="$2}')"
+expected=$E2E_TMP/window.png
+import -window root -crop "$((ww + l + r))x$((wh + t + b))+$((wx - l))+$((wy - t))" +repage "$expected"
+same_pixels "$work/ekranixo.bmp" "$expected"
+kill %xmessage 2>/dev/null || true
+rm -f "$work/ekranixo.bmp"
+sleep 0.5
+
+# Zone: dragged on the frozen screen.
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$win")"
+click_button 87
+sleep 1
+xdotool mousemove 300 250 mousedown 1 mousemove 200 200 mousemove 120 100 mouseup 1
+wait_file "$work/ekranixo.bmp" || fail "no zone capture"
+sleep 0.3
+convert "$pattern" -crop 180x150+120+100 +repage "$E2E_TMP/zone.png"
+same_pixels "$work/ekranixo.bmp" "$E2E_TMP/zone.png"
+echo "capture: ok"

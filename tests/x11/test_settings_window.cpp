@@ -1,0 +1,102 @@
+// The settings window on a real X server under a window manager, driven
+// from outside with xdotool as a user would: opened from the toolbar, a
+// format and a width chosen, closed with "Ok", the file written.
+#include "XServer.h"
+
+#include "app/EkranixApplication.h"
+#include "app/TForm1.h"
+#include "platform/doubles/Doubles.h"
+#include "settings/TForm5.h"
+#include "support/TempDir.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace ekx;
+using namespace ekx::testing;
+
+namespace {
+
+// Runs xdotool while our windows keep answering the server.
+bool Xdo(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForStarted())
+        return false;
+    while (!p.waitForFinished(10))
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return p.exitCode() == 0;
+}
+
+bool ClickOn(QWidget* w, QPoint at = {})
+{
+    const QPoint p = w->mapToGlobal(at.isNull() ? w->rect().center() : at);
+    return Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"),
+                QStringLiteral("1")});
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(SettingsWindow, ClickedThroughOnARealDesktop)
+{
+    XServer server;
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(server.startWindowManager());
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    TempDir runtime, files;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
+
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    EkranixApplication app(argc, argv);
+    {
+        FakeServices fakes;
+        TForm1 form1(fakes.services());
+        const std::string ini = files / "Ekranix.ini";
+        TForm5 form5(&form1, ini);
+        form1.setForms(nullptr, nullptr, nullptr, &form5);
+        form1.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+
+        ASSERT_TRUE(ClickOn(form1.Button("fenetre_reglages")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form5.isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form5));
+        EXPECT_FALSE(form1.StayOnTop());
+        EXPECT_NE(form5.windowHandle(), nullptr);
+
+        ASSERT_TRUE(ClickOn(form5.Format_bmp, {8, form5.Format_bmp->height() / 2}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form5.Format_bmp->isChecked(); }));
+        EXPECT_FALSE(form5.format_png_256->isChecked());
+
+        ASSERT_TRUE(ClickOn(form5.largeur_px, {10, form5.largeur_px->height() / 2}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form5.largeur_px->hasFocus(); }));
+        ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("6a4x0")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form5.largeur_px->Text() == QStringLiteral("640"); }))
+            << form5.largeur_px->Text().toStdString();
+
+        ASSERT_TRUE(ClickOn(form5.Button1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form5.isVisible(); }));
+        EXPECT_TRUE(form1.StayOnTop());
+        EXPECT_EQ(Slurp(ini), "[Options]\njpg=0\nbmp=1\npng_8=0\npng_256=0\njpg_compression=100\nsize_stylet=3\n"
+                              "size_surligneur=16\nlargeur_px=640\n");
+        EXPECT_TRUE(fakes.dialogs.messages.empty());
+    }
+}
+
+} // namespace
