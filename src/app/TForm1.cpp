@@ -84,6 +84,7 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     tempo_->SetMaxLength(2);
     tempo_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     tempo_->setToolTip(QStringLiteral("Temporisation en seconde"));
+    connect(tempo_, &SpinEdit::Exit, this, [this] { Run([this] { tempoExit(); }); });
     panelTempo_->hide();
 
     statusBar_ = new StatusBar(4, this);
@@ -260,10 +261,5 @@ void TForm1::ReglagesClick()
 {
     fenetre_reglagesClick();
 }
-
-// Commands that arrive with their own subsystems.
-void TForm1::copy_clipboardClick() {}
-void TForm1::appli_externClick() {}
-void TForm1::mailClick() {}
 
 } // namespace ekx

@@ -34,13 +34,22 @@ struct FontChoice {
 struct ApplicationChoice {
     std::string desktopId;    // "org.example.Viewer.desktop"
     std::string name;
+    std::string icon;         // theme name or absolute path; may be empty
 };
+
+enum class MessageIcon { None, Error };
 
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // Plain modal box with an OK button; caption empty means the application title.
     virtual void message(const std::string& text, const std::string& caption = {}) = 0;
+    // The same box with an icon; without one where the desktop shows none.
+    virtual void messageWithIcon(const std::string& text, const std::string& caption, MessageIcon icon)
+    {
+        (void)icon;
+        message(text, caption);
+    }
     virtual std::optional<SaveChoice> saveFile(const SaveRequest& request) = 0;
     virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) = 0;
     virtual std::optional<FontChoice> chooseFont(const FontChoice& initial) = 0;

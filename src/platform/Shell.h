@@ -1,5 +1,6 @@
 #pragma once
 // Hand-offs to other programs of the desktop.
+#include "core/Errors.h"
 #include "platform/Dialogs.h"
 
 #include <string>
@@ -12,6 +13,14 @@ struct MailMessage {
     std::string subject; // may be empty
     std::string body;    // may be empty
     std::vector<std::string> attachments;
+};
+
+// sendMail reached a mail client that did not take the message (its status,
+// never 0). A plain Error from sendMail means no client could be reached.
+class MailNotTaken : public Error {
+public:
+    MailNotTaken(const std::string& text, int status) : Error(text), status(status) {}
+    int status;
 };
 
 class Shell {
@@ -35,7 +44,7 @@ public:
     virtual ApplicationChoice addApplication(const std::string& program, const std::string& mimeType)
     {
         (void)mimeType;
-        return {{}, program};
+        return {{}, program, {}};
     }
 };
 

@@ -9,8 +9,8 @@ work=$XDG_RUNTIME_DIR/ekranix
 
 # A known pattern as the desktop background.
 pattern=$E2E_TMP/pattern.png
-convert -size 1024x768 gradient:red-blue \( -size 1024x768 pattern:checkerboard \) -compose multiply -composite "$pattern"
-display -window root "$pattern"
+convert -size 1024x768 gradient:red-blue \( -size 1024x768 pattern:checkerboard \) -compose multiply -composite -depth 8 "PNG24:$pattern"
+display -window root "$pattern" 2>/dev/null || true # draws, then exits non-zero
 
 "$binary" &
 E2E_PIDS+=($!)
@@ -19,6 +19,7 @@ sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
 
 click_button() { # left edge of the toolbar button
+  eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
   xdotool mousemove $((X + $1 + 20)) $((Y + 20)) click 1
 }
 wait_file() {
@@ -28,7 +29,7 @@ wait_file() {
 same_pixels() { # file expected
   local diff
   diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
+  [ "$diff" = 0 ] || { cp "$1" /tmp/e2e-got.bmp; cp "$2" /tmp/e2e-want.png; fail "$1 differs from $2 in $diff pixels"; }
 }
 
 # Desktop: the whole screen, exactly the background.
@@ -43,17 +44,21 @@ xmessage -geometry 300x120+200+150 "fenêtre de test" &
 E2E_PIDS+=($!)
 target=$(wait_window '^xmessage$') || fail "no test window"
 sleep 0.5
+# Our window away from the target, so the reference shot sees all of it.
+xdotool windowsize --sync "$win" 434 300 windowmove --sync "$win" 560 420
+sleep 0.3
+extents=$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+read -r l r t b <<<"$extents"
+eval "$(xwininfo -id "$target" | awk -F: '{gsub(/ /, "", $2)} /Absolute upper-left X/{print "wx="$2} /Absolute upper-left Y/{print "wy="$2} /Width/{print "ww="$2} /Height/{print "wh="$2}')"
+expected=$E2E_TMP/window.png
+import -window root -crop "$((ww + l + r))x$((wh + t + b))+$((wx - l))+$((wy - t))" +repage "$expected"
+xdotool windowactivate --sync "$target"
 xdotool windowactivate --sync "$win"
 click_button 45
 wait_file "$work/ekranixo.bmp" || fail "no window capture"
 sleep 0.5
-extents=$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-read -r l r t b <<<"$extents"
-eval "$(xwininfo -id "$target" | awk -F: '/Absolute upper-left X/{print "wx="$2} /Absolute upper-left Y/{print "wy="$2} /Width/{print "ww="$2} /Height/{print "wh="$2}')"
-expected=$E2E_TMP/window.png
-import -window root -crop "$((ww + l + r))x$((wh + t + b))+$((wx - l))+$((wy - t))" +repage "$expected"
 same_pixels "$work/ekranixo.bmp" "$expected"
-kill %xmessage 2>/dev/null || true
+
 rm -f "$work/ekranixo.bmp"
 sleep 0.5
 

@@ -30,7 +30,12 @@ private:
 // Points the working folder at a fresh private folder for one test.
 class PrivateRuntimeDir {
 public:
-    PrivateRuntimeDir() { ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1); }
+    // The settings file goes there too: tests never read the user's own.
+    PrivateRuntimeDir()
+    {
+        ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir_.path() + "/config").c_str(), 1);
+    }
     // Path of a working file; the working folder is created as the program does.
     std::string workingFile(const std::string& name) const { return WorkingDir() + name; }
     const TempDir& dir() const { return dir_; }

@@ -112,14 +112,17 @@ TEST_F(Capture, WindowCaptureFitsTheWindow)
     const Case cases[] = {
         {{100, 100, 400, 300}, {434, 380}, false, true}, // 428 asked, bounded by the minimum
         {{50, 40, 1050, 740}, {1010, 776}, true, true},
-        {{0, 0, 1280, 900}, {1289, 1000 - 27}, true, false},
+        {{0, 0, 1280, 900}, {1289, 0}, true, false}, // height: the work area less the frame
     };
     for (const Case& c : cases) {
         form1->SetStayOnTop(true);
         fakes.screen.foreground = c.window;
         form1->Capture_fenetreClick();
         EXPECT_EQ(form1->picture(), Screen(c.window));
-        EXPECT_EQ(form1->size(), c.client) << c.window.width();
+        QSize client = c.client;
+        if (client.height() == 0)
+            client.setHeight(1000 - (form1->frameGeometry().height() - form1->height()));
+        EXPECT_EQ(form1->size(), client) << c.window.width();
         if (c.centred) {
             const QRect f = form1->frameGeometry();
             EXPECT_EQ(f.left(), (1280 - f.width()) / 2);
@@ -195,8 +198,9 @@ TEST_F(Capture, ZoneWithoutWidthOrHeightOrEscapeLeavesNoPicture)
         EXPECT_TRUE(form1->isVisible()) << i;
         EXPECT_TRUE(form1->picture().empty()) << i;
         EXPECT_EQ(form1->history().count(), 0) << i;
+        // Outer 436 × 408, its width bounded by the minimum.
         EXPECT_EQ(form1->width(), 434) << i;
-        EXPECT_EQ(form1->height(), 408 - 27) << i;
+        EXPECT_EQ(form1->frameGeometry().height(), 408) << i;
     }
     // A release without a press on the overlay is not a selection.
     form1->Capture_selectionClick();
@@ -210,8 +214,8 @@ TEST_F(Capture, ZoneWithOnTheFlyResize)
     form5->resize->SetChecked(true);
     form5->largeur_px->SetValue(300);
     form1->Capture_selectionClick();
-    Drag(Qt::LeftButton, {0, 0}, {600, 400});
-    EXPECT_EQ(LoadBmpFile(runtime.workingFile("ekranixo.bmp")), Screen({0, 0, 600, 400}));
+    Drag(Qt::LeftButton, {1, 1}, {601, 401}); // (0, 0) would mean the centre to Qt Test
+    EXPECT_EQ(LoadBmpFile(runtime.workingFile("ekranixo.bmp")), Screen({1, 1, 601, 401}));
     EXPECT_EQ(form1->picture().width(), 300);
     EXPECT_EQ(form1->picture().height(), 200);
     EXPECT_EQ(form1->size(), QSize(434, 382));

@@ -29,6 +29,10 @@ void RecordingShell::sendMail(const MailMessage& message)
 {
     if (mailFails)
         throw Error("Aucun client de messagerie.");
+    if (onMail)
+        onMail(message);
+    if (mailRefusedStatus != 0)
+        throw MailNotTaken("Message refusé.", mailRefusedStatus);
     mails.push_back(message);
 }
 

@@ -47,6 +47,8 @@ public:
     std::vector<std::string> defaultBmpApps;
     std::vector<MailMessage> mails;
     bool mailFails = false;
+    int mailRefusedStatus = 0;                      // when not 0: MailNotTaken with it
+    std::function<void(const MailMessage&)> onMail; // sees the desktop as the client would
     void openFile(const std::string& path) override { opened.push_back(path); }
     void setDefaultBmpApplication(const std::string& id) override { defaultBmpApps.push_back(id); }
     void sendMail(const MailMessage& message) override;
@@ -62,7 +64,7 @@ public:
     ApplicationChoice addApplication(const std::string& program, const std::string&) override
     {
         addedPrograms.push_back(program);
-        return {"custom-" + std::to_string(addedPrograms.size()) + ".desktop", program};
+        return {"custom-" + std::to_string(addedPrograms.size()) + ".desktop", program, ""};
     }
 };
 
@@ -79,6 +81,7 @@ class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
         std::string text, caption;
+        MessageIcon icon = MessageIcon::None;
     };
     std::vector<Shown> messages;
     std::deque<std::optional<SaveChoice>> saveAnswers;
@@ -94,6 +97,11 @@ public:
         messages.push_back({text, caption});
         if (onMessage)
             onMessage(text);
+    }
+    void messageWithIcon(const std::string& text, const std::string& caption, MessageIcon icon) override
+    {
+        message(text, caption);
+        messages.back().icon = icon;
     }
     std::optional<SaveChoice> saveFile(const SaveRequest& request) override;
     std::optional<std::string> chooseFolder(const std::string&, const std::string&) override;

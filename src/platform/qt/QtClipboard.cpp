@@ -1,8 +1,10 @@
 #include "platform/qt/QtClipboard.h"
 
 #include "core/Errors.h"
+#include "platform/x11/ClipboardServer.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace ekx {
@@ -24,12 +26,49 @@ QImage ToQImage(const Bitmap& picture)
     return QImage(picture.bits(), picture.width(), picture.height(), picture.stride(), QImage::Format_BGR888).copy();
 }
 
+namespace {
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+} // namespace
+
+QtClipboard::QtClipboard()
+{
+    if (auto* app = QCoreApplication::instance())
+        quitHook_ = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
+            keepAfterQuit(QCoreApplication::applicationFilePath().toStdString());
+        });
+}
+
+QtClipboard::~QtClipboard()
+{
+    QObject::disconnect(quitHook_);
+}
+
 void QtClipboard::setImage(const Bitmap& picture)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         throw Error("Le presse-papiers n'est pas disponible.");
     clipboard->setImage(ToQImage(picture), QClipboard::Clipboard);
+    // Under X11 the selection is refused when another program took it at a
+    // later time than ours: nothing was placed then.
+    if (OnX11() && !clipboard->ownsClipboard())
+        throw Error("Impossible de placer la capture dans le presse-papiers : un autre programme le retient.");
+    placed_ = picture;
+}
+
+bool QtClipboard::keepAfterQuit(const std::string& program)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!OnX11() || placed_.empty() || !clipboard || !clipboard->ownsClipboard())
+        return true; // nothing of ours to keep
+    // Qt hands the data to a clipboard manager itself as it closes.
+    if (ClipboardManagerRunning())
+        return true;
+    try {
+        return StartClipboardServer(placed_, program);
+    } catch (const Error&) {
+        return false; // no working folder: nothing more to do as we quit
+    }
 }
 
 } // namespace ekx

@@ -2,6 +2,9 @@
 #include "platform/Clipboard.h"
 
 #include <QImage>
+#include <QMetaObject>
+
+#include <string>
 
 namespace ekx {
 
@@ -10,7 +13,19 @@ QImage ToQImage(const Bitmap& picture);
 
 class QtClipboard : public Clipboard {
 public:
+    QtClipboard();
+    ~QtClipboard() override;
     void setImage(const Bitmap& picture) override;
+
+    // At quit, while the clipboard still holds our picture and no clipboard
+    // manager will take it from Qt, a helper of ours (`program`
+    // --serve-clipboard) keeps serving it. Done by itself when the
+    // application quits; false when the picture could not be handed on.
+    bool keepAfterQuit(const std::string& program);
+
+private:
+    Bitmap placed_; // what we last put on the clipboard
+    QMetaObject::Connection quitHook_;
 };
 
 } // namespace ekx

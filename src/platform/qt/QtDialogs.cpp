@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QInputDialog>
+#include <QDir>
+#include <QIcon>
+#include <QListWidget>
 #include <QMessageBox>
 
 namespace ekx {
@@ -42,6 +44,17 @@ void QtDialogs::message(const std::string& text, const std::string& caption)
 {
     QMessageBox box(QMessageBox::NoIcon, caption.empty() ? QApplication::applicationName() : Q(caption),
                     Displayed(text), QMessageBox::Ok, Parent());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+}
+
+void QtDialogs::messageWithIcon(const std::string& text, const std::string& caption, MessageIcon icon)
+{
+    // While the application is minimised there is no active window: the box
+    // then stands alone, since one owned by an iconified window can stay hidden.
+    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    caption.empty() ? QApplication::applicationName() : Q(caption), Displayed(text), QMessageBox::Ok,
+                    Parent());
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
 }
@@ -154,21 +167,44 @@ std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial)
 std::optional<ApplicationChoice> QtDialogs::chooseApplication(const std::string& mimeType,
                                                               const std::vector<ApplicationChoice>& offered)
 {
-    if (offered.empty())
+    QDialog dialog(Parent());
+    dialog.setWindowTitle(QStringLiteral("Ouvrir avec"));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Programme pour ouvrir les fichiers %1 :").arg(Q(mimeType))));
+    auto* list = new QListWidget(&dialog);
+    list->setIconSize(QSize(24, 24));
+    for (const auto& app : offered) {
+        const QString icon = Q(app.icon);
+        auto* item = new QListWidgetItem(QDir::isAbsolutePath(icon) ? QIcon(icon) : QIcon::fromTheme(icon), Q(app.name));
+        list->addItem(item);
+    }
+    if (list->count() > 0)
+        list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* other = buttons->addButton(QStringLiteral("Autre programme…"), QDialogButtonBox::ActionRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(list->count() > 0);
+
+    // Any program of the file system: the caller makes an application of it.
+    QString program;
+    QObject::connect(other, &QPushButton::clicked, &dialog, [&] {
+        program = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Choisir un programme"), QStringLiteral("/usr/bin"));
+        if (!program.isEmpty())
+            dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    QStringList names;
-    for (const auto& a : offered)
-        names << Q(a.name);
-    bool ok = false;
-    const QString picked = QInputDialog::getItem(Parent(), QStringLiteral("Ouvrir avec"),
-                                                 QStringLiteral("Programme pour les fichiers %1 :").arg(Q(mimeType)),
-                                                 names, 0, false, &ok);
-    if (!ok)
+    if (!program.isEmpty())
+        return ApplicationChoice{"", program.toStdString(), ""};
+    const int row = list->currentRow();
+    if (row < 0 || row >= static_cast<int>(offered.size()))
         return std::nullopt;
-    const auto i = names.indexOf(picked);
-    if (i < 0)
-        return std::nullopt;
-    return offered[static_cast<std::size_t>(i)];
+    return offered[static_cast<std::size_t>(row)];
 }
 
 } // namespace ekx

@@ -3,7 +3,9 @@
 #include "core/Errors.h"
 #include "settings/DesktopApplications.h"
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 namespace ekx {
@@ -26,35 +28,90 @@ void XdgShell::setDefaultBmpApplication(const std::string& desktopId)
         throw Error("Impossible de choisir « " + desktopId + " » comme programme des fichiers BMP.");
 }
 
+namespace {
+
+bool IsUtf8Locale(const QString& name)
+{
+    const QString n = name.toLower();
+    return n.contains(QLatin1String("utf-8")) || n.contains(QLatin1String("utf8"));
+}
+
+// xdg-email turns accented texts into the mailto: address through the
+// locale's character set: give it UTF-8 when the session's is something else.
+QProcessEnvironment MailEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString all = env.value(QStringLiteral("LC_ALL"));
+    QString ctype = all;
+    if (ctype.isEmpty())
+        ctype = env.value(QStringLiteral("LC_CTYPE"));
+    if (ctype.isEmpty())
+        ctype = env.value(QStringLiteral("LANG"));
+    if (!IsUtf8Locale(ctype)) {
+        // LC_ALL would override LC_CTYPE; replacing it keeps the C messages it asked for.
+        if (!all.isEmpty())
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        else
+            env.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    }
+    return env;
+}
+
+} // namespace
+
 void XdgShell::sendMail(const MailMessage& message)
 {
-    QStringList args;
+    // Every value follows its option: none can pass for an option or for a
+    // mailto: address carrying fields of its own.
+    QStringList args{QStringLiteral("--utf8")};
+    if (!message.to.empty())
+        args << QStringLiteral("--to") << Q(message.to);
     if (!message.subject.empty())
         args << QStringLiteral("--subject") << Q(message.subject);
     if (!message.body.empty())
         args << QStringLiteral("--body") << Q(message.body);
     for (const auto& file : message.attachments)
         args << QStringLiteral("--attach") << Q(file);
-    if (!message.to.empty())
-        args << Q(message.to);
+
     QProcess process;
+    process.setProcessEnvironment(MailEnvironment());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // xdg-email returns when the client it starts does, as the user finishes
+    // the message there: our windows keep painting meanwhile, and take no input.
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
     process.start(QStringLiteral("xdg-email"), args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Error("Error while trying to send email");
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const char* const unreachable = "Error while trying to send email";
+    if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit)
+        throw Error(unreachable);
+    // 3: no method to reach a mail client; 4: the client could not be started.
+    const int code = process.exitCode();
+    if (code == 3 || code == 4)
+        throw Error(unreachable);
+    if (code != 0)
+        throw MailNotTaken(unreachable, code);
 }
 
 std::vector<ApplicationChoice> XdgShell::applicationsFor(const std::string& mimeType)
 {
     std::vector<ApplicationChoice> out;
     for (const auto& app : ApplicationsForMimeType(mimeType))
-        out.push_back({app.id, app.name});
+        out.push_back({app.id, app.name, app.icon});
     return out;
 }
 
 ApplicationChoice XdgShell::addApplication(const std::string& program, const std::string& mimeType)
 {
     const DesktopApplication app = CreateDesktopEntry(program, mimeType);
-    return {app.id, app.name};
+    return {app.id, app.name, app.icon};
 }
 
 } // namespace ekx

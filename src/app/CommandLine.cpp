@@ -1,0 +1,396 @@
+#include "app/CommandLine.h"
+
+#include "app/CommandLineCapture.h"
+#include "app/EkranixApplication.h"
+#include "app/StartWindow.h"
+#include "capture/TForm3.h"
+#include "capture/screen_grab.h"
+#include "core/Errors.h"
+#include "platform/x11/XcbScreenSource.h"
+#include "settings/IniFile.h"
+
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <thread>
+
+#ifndef EKRANIX_VERSION
+#define EKRANIX_VERSION "?"
+#endif
+
+namespace ekx {
+
+namespace {
+
+const char* const kHelp = R"(Utilisation : ekranix [OPTION...]
+
+Sans option, ouvre la fenêtre d'Ekranix. Avec une capture, capture sans
+afficher de fenêtre, enregistre ou copie le résultat, puis s'arrête.
+
+Capture (une seule) :
+  -f, --fullscreen        l'écran principal
+  -a, --activewindow      la fenêtre active, cadre compris
+  -r, --region X,Y,L,H    ce rectangle de l'écran (largeur et hauteur
+                          d'au moins 1 pixel)
+  -s, --select            une zone choisie à la souris sur l'écran figé
+                          (Échap annule)
+
+Avant et pendant la capture :
+  -d, --delay SECONDES    attendre avant de capturer, de 0 à 20 secondes
+  -p, --pointer           dessiner le pointeur de la souris
+  -w, --width N           redimensionner à N pixels de large, la hauteur
+                          en proportion
+
+Destination (au moins une) :
+  -o, --output FICHIER    enregistrer dans FICHIER, au format de son
+                          extension : .png, .jpg, .jpeg ou .bmp ;
+                          « - » écrit du PNG sur la sortie standard
+      --png8              PNG en 256 couleurs (palette 8 bits)
+  -q, --quality N         qualité JPEG de 1 à 100 (par défaut : celle
+                          des réglages)
+      --folder DOSSIER    enregistrer sous un nom numéroté dans DOSSIER,
+      --name BASE         au format des réglages : BASE_001.png,
+                          BASE_002.png... sans jamais remplacer un fichier
+  -c, --clipboard         copier dans le presse-papiers
+  -e, --edit              ouvrir la capture dans la fenêtre pour l'annoter
+
+  -h, --help              afficher cette aide
+  -v, --version           afficher la version
+
+Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
+avec « -o - »). Code de sortie : 0 si tout a réussi ; 1 pour une erreur
+d'utilisation ou une sélection annulée ; 2 si la capture ou l'écriture
+a échoué.
+)";
+
+// One line on standard error, the program's name first.
+int Fail(int status, const std::string& text)
+{
+    std::fprintf(stderr, "ekranix : %s\n", text.c_str());
+    return status;
+}
+
+int Usage(const std::string& text) { return Fail(1, text); }
+
+std::string Quoted(const QString& s) { return "« " + s.toStdString() + " »"; }
+
+// Blocking pauses without any window to flush.
+class SleepPause : public Pause {
+public:
+    void pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+};
+
+// What the parsed options turn into, checked before anything is captured.
+struct Plan {
+    CaptureRequest request;
+    ImageFormat outputFormat = ImageFormat::Png; // for request.output
+    ImageFormat folderFormat = ImageFormat::Png; // for request.folder
+    int quality = 100;
+};
+
+// Parses argv into plan; returns -1 when the capture may go on, else the
+// exit status (help, version, usage errors).
+int Parse(int argc, char** argv, Plan& plan)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    const QCommandLineOption fullscreen({"f", "fullscreen"}, {});
+    const QCommandLineOption activeWindow({"a", "activewindow"}, {});
+    const QCommandLineOption region({"r", "region"}, {}, "X,Y,L,H");
+    const QCommandLineOption select({"s", "select"}, {});
+    const QCommandLineOption delay({"d", "delay"}, {}, "SECONDES");
+    const QCommandLineOption pointer({"p", "pointer"}, {});
+    const QCommandLineOption width({"w", "width"}, {}, "N");
+    const QCommandLineOption output({"o", "output"}, {}, "FICHIER");
+    const QCommandLineOption png8("png8", {});
+    const QCommandLineOption quality({"q", "quality"}, {}, "N");
+    const QCommandLineOption folder("folder", {}, "DOSSIER");
+    const QCommandLineOption name("name", {}, "BASE");
+    const QCommandLineOption clipboard({"c", "clipboard"}, {});
+    const QCommandLineOption edit({"e", "edit"}, {});
+    const QCommandLineOption help({"h", "help"}, {});
+    const QCommandLineOption version({"v", "version"}, {});
+    parser.addOptions({fullscreen, activeWindow, region, select, delay, pointer, width, output, png8, quality,
+                       folder, name, clipboard, edit, help, version});
+
+    if (!parser.parse(args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString dashes = unknown.first().size() == 1 ? "-" : "--";
+            return Usage("option inconnue " + Quoted(dashes + unknown.first()) + " (voir ekranix --help).");
+        }
+        // The only other failure: an option that takes a value came last.
+        const QString text = parser.errorText();
+        const qsizetype open = text.indexOf('\''), close = text.lastIndexOf('\'');
+        const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
+        return Usage("valeur manquante après " + Quoted(option) + ".");
+    }
+    if (parser.isSet(help)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("Ekranix %s\n", EKRANIX_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return Usage("argument inattendu " + Quoted(parser.positionalArguments().first())
+                     + " (voir ekranix --help).");
+
+    CaptureRequest& r = plan.request;
+    int kinds = 0;
+    if (parser.isSet(fullscreen))
+        ++kinds, r.kind = CaptureKind::Desktop;
+    if (parser.isSet(activeWindow))
+        ++kinds, r.kind = CaptureKind::ActiveWindow;
+    if (parser.isSet(region))
+        ++kinds, r.kind = CaptureKind::Region;
+    if (parser.isSet(select))
+        ++kinds, r.kind = CaptureKind::Select;
+    if (kinds == 0)
+        return Usage("indiquez une capture : -f, -a, -r ou -s (voir ekranix --help).");
+    if (kinds > 1)
+        return Usage("une seule capture à la fois : -f, -a, -r ou -s.");
+
+    if (parser.isSet(region)) {
+        const QString text = parser.value(region);
+        const auto rect = ParseRegion(text.toStdString());
+        if (!rect)
+            return Usage("rectangle invalide " + Quoted(text)
+                         + " : X,Y,LARGEUR,HAUTEUR attendu, en pixels, largeur et hauteur d'au moins 1.");
+        r.region = *rect;
+    }
+    if (parser.isSet(delay)) {
+        const QString text = parser.value(delay);
+        const auto seconds = ParseIntInRange(text.toStdString(), 0, kMaxDelaySeconds);
+        if (!seconds)
+            return Usage("délai invalide " + Quoted(text) + " : un nombre entier de secondes de 0 à 20.");
+        r.delaySeconds = *seconds;
+    }
+    r.pointer = parser.isSet(pointer);
+    if (parser.isSet(width)) {
+        const QString text = parser.value(width);
+        const auto pixels = ParseIntInRange(text.toStdString(), 1, kMaxCoordinate);
+        if (!pixels)
+            return Usage("largeur invalide " + Quoted(text) + " : un nombre de pixels de 1 à 32767.");
+        r.width = *pixels;
+    }
+    if (parser.isSet(quality)) {
+        const QString text = parser.value(quality);
+        const auto q = ParseIntInRange(text.toStdString(), 1, 100);
+        if (!q)
+            return Usage("qualité JPEG invalide " + Quoted(text) + " : un nombre de 1 à 100.");
+        r.quality = *q;
+    }
+
+    r.png8 = parser.isSet(png8);
+    if (parser.isSet(output)) {
+        r.output = parser.value(output).toStdString();
+        if (r.output.empty())
+            return Usage("nom de fichier vide après -o.");
+        if (r.output == "-") {
+            plan.outputFormat = ImageFormat::Png;
+        } else {
+            const auto format = FormatOfFile(r.output);
+            if (!format)
+                return Usage("format inconnu pour " + Quoted(parser.value(output))
+                             + " : l'extension doit être .png, .jpg, .jpeg ou .bmp.");
+            plan.outputFormat = *format;
+        }
+    }
+    if (parser.isSet(folder) != parser.isSet(name))
+        return Usage("--folder et --name vont ensemble : le dossier et la base des noms numérotés.");
+    if (parser.isSet(folder)) {
+        r.folder = parser.value(folder).toStdString();
+        r.name = parser.value(name).toStdString();
+        if (r.folder.empty())
+            return Usage("dossier vide après --folder.");
+        // The base is a file name, never a way out of the folder.
+        if (r.name.empty() || r.name.find('/') != std::string::npos || r.name == "." || r.name == "..")
+            return Usage("nom de base invalide " + Quoted(parser.value(name))
+                         + " : un nom de fichier non vide, sans « / ».");
+    }
+    r.clipboard = parser.isSet(clipboard);
+    r.edit = parser.isSet(edit);
+    if (r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit)
+        return Usage("indiquez où mettre la capture : -o, --folder, -c ou -e (voir ekranix --help).");
+
+    // The settings file: the format of numbered names, the default quality.
+    StoredOptions stored;
+    if (!r.folder.empty() || !r.quality)
+        stored = ReadStoredOptions(IniFile(SettingsFilePath()));
+    plan.folderFormat = StoredFormat(stored);
+    plan.quality = r.quality ? *r.quality : std::clamp(stored.jpg_compression, 1, 100);
+
+    if (r.png8) {
+        const bool pngOut = !r.output.empty() && plan.outputFormat == ImageFormat::Png;
+        const bool pngFolder = !r.folder.empty() && plan.folderFormat != ImageFormat::Jpeg
+            && plan.folderFormat != ImageFormat::Bmp;
+        if (!pngOut && !pngFolder)
+            return Usage("--png8 ne s'applique qu'à une sortie PNG.");
+        if (pngOut)
+            plan.outputFormat = ImageFormat::Png8;
+        if (pngFolder)
+            plan.folderFormat = ImageFormat::Png8;
+    }
+    return -1;
+}
+
+// The zone overlay of the window, reporting to us instead of the window.
+class ZonePicker : public TForm3 {
+public:
+    ZonePicker() : TForm3(nullptr) { setWindowTitle(QStringLiteral("Ekranix - zone")); }
+
+    // Runs until a zone is chosen (overlay coordinates) or the choice is
+    // abandoned (nullopt).
+    std::optional<Rect> pick(const Bitmap& frozen, const Rect& desktop)
+    {
+        ShowFrozen(frozen, desktop);
+        loop_.exec();
+        return zone_;
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!Dragging)
+            return; // a button held down before the overlay showed
+        const QPoint at = e->position().toPoint();
+        // A band of no width or height chooses nothing, as in the window.
+        if (at.x() != BandAnchor.x && at.y() != BandAnchor.y)
+            zone_ = Rect{std::min(BandAnchor.x, at.x()), std::min(BandAnchor.y, at.y()),
+                         std::max(BandAnchor.x, at.x()), std::max(BandAnchor.y, at.y())};
+        done();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape && isVisible()) {
+            done();
+            return;
+        }
+        TForm3::keyPressEvent(e);
+    }
+
+private:
+    void done()
+    {
+        releaseKeyboard();
+        hide();
+        Dragging = false;
+        loop_.quit();
+    }
+    QEventLoop loop_;
+    std::optional<Rect> zone_;
+};
+
+std::string DisplayName()
+{
+    const char* d = std::getenv("DISPLAY");
+    return d && *d ? d : "";
+}
+
+int Run(int argc, char** argv, const Plan& plan)
+{
+    const CaptureRequest& r = plan.request;
+
+    // A folder that is not there fails now, not after the delay.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
+        return Fail(2, "le dossier « " + r.folder + " » n'existe pas ou n'est pas un dossier.");
+    if (!r.output.empty() && r.output != "-") {
+        const fs::path parent = fs::path(r.output).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            return Fail(2, "impossible d'écrire « " + r.output + " » : le dossier « " + parent.string()
+                               + " » n'existe pas.");
+    }
+
+    const std::string display = DisplayName();
+    auto screen = XcbScreenSource::open();
+    if (!screen)
+        return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
+                                       : "impossible de se connecter à l'affichage « " + display + " ».");
+
+    std::unique_ptr<Bitmap> picture;
+    SleepPause pause;
+    picture = GrabForRequest(*screen, pause, r);
+
+    // Widgets only for what needs them: the overlay, the clipboard, the window.
+    std::unique_ptr<EkranixApplication> app;
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    (void)argc;
+    if (r.kind == CaptureKind::Select || r.clipboard || r.edit)
+        app = std::make_unique<EkranixApplication>(qtArgc, qtArgv);
+
+    if (r.kind == CaptureKind::Select) {
+        const Rect desktop = screen->desktopRect();
+        std::optional<Rect> zone;
+        {
+            ZonePicker picker;
+            zone = picker.pick(*picture, desktop);
+        }
+        if (!zone)
+            return Fail(1, "sélection annulée : rien n'a été capturé.");
+        auto crop = std::make_unique<Bitmap>(zone->width(), zone->height());
+        CopyRect(*picture, *crop, -zone->left, -zone->top);
+        picture = std::move(crop);
+    }
+    screen.reset();
+
+    if (r.width > 0)
+        ResizeToWidth(*picture, r.width);
+
+    std::vector<std::string> written;
+    if (!r.output.empty()) {
+        const auto bytes = EncodeImage(*picture, plan.outputFormat, plan.quality);
+        if (r.output == "-") {
+            WriteAllToFd(1, bytes);
+        } else {
+            WriteFileAtomic(r.output, bytes);
+            written.push_back(r.output);
+        }
+    }
+    if (!r.folder.empty())
+        written.push_back(
+            WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality), r.folder, r.name, plan.folderFormat));
+    if (r.output != "-")
+        for (const std::string& path : written)
+            std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    if (r.clipboard) {
+        // TODO: hand the picture to the clipboard server.
+    }
+    if (r.edit)
+        return StartWindow(*app, picture.get());
+    return 0;
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char** argv)
+{
+    Plan plan;
+    try {
+        if (const int status = Parse(argc, argv, plan); status >= 0)
+            return status;
+        return Run(argc, argv, plan);
+    } catch (const std::bad_alloc&) {
+        return Fail(2, "mémoire insuffisante pour terminer la capture.");
+    } catch (const std::exception& e) {
+        return Fail(2, e.what());
+    }
+}
+
+} // namespace ekx

@@ -1,0 +1,12 @@
+#pragma once
+// "ekranix" with options: a capture without the window, written or copied,
+// for scripts and desktop shortcuts.
+
+namespace ekx {
+
+// Runs the command line and gives the exit status: 0 done, 1 usage error or
+// cancelled selection, 2 failed capture or write. A capture without -s, -c
+// or -e creates no Qt application at all.
+int RunCommandLine(int argc, char** argv);
+
+} // namespace ekx

@@ -1,0 +1,184 @@
+#include "app/CommandLineCapture.h"
+
+#include "capture/screen_grab.h"
+#include "core/Bmp.h"
+#include "core/Errors.h"
+#include "core/FileIO.h"
+#include "core/MulDiv.h"
+#include "output/AutoFileName.h"
+#include "output/Halftone.h"
+#include "output/JpegWriter.h"
+#include "output/pngimage.h"
+#include "resize/U_Interpolation_BiLineaire.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <unistd.h>
+
+namespace ekx {
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+std::optional<int> ParseIntInRange(std::string_view text, int lo, int hi)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < lo || value > hi)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Rect> ParseRegion(std::string_view text)
+{
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto comma = text.find(',');
+        if ((i < 3) == (comma == std::string_view::npos))
+            return std::nullopt;
+        const auto part = text.substr(0, comma);
+        const auto n = i < 2 ? ParseIntInRange(part, kMinCoordinate, kMaxCoordinate)
+                             : ParseIntInRange(part, 1, kMaxCoordinate);
+        if (!n)
+            return std::nullopt;
+        v[i] = *n;
+        text = i < 3 ? text.substr(comma + 1) : std::string_view();
+    }
+    return Rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+}
+
+std::optional<ImageFormat> FormatOfFile(const std::string& path)
+{
+    std::string ext = FileExtension(path);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".png")
+        return ImageFormat::Png;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return ImageFormat::Jpeg;
+    if (ext == ".bmp")
+        return ImageFormat::Bmp;
+    return std::nullopt;
+}
+
+ImageFormat StoredFormat(const StoredOptions& o)
+{
+    // The order in which the save command looks at the choices.
+    if (o.png_256)
+        return ImageFormat::Png;
+    if (o.png_8)
+        return ImageFormat::Png8;
+    if (o.jpg)
+        return ImageFormat::Jpeg;
+    if (o.bmp)
+        return ImageFormat::Bmp;
+    return ImageFormat::Png;
+}
+
+const char* FormatExtension(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return ".jpg";
+    case ImageFormat::Bmp:
+        return ".bmp";
+    default:
+        return ".png";
+    }
+}
+
+std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request)
+{
+    if (request.delaySeconds > 0)
+        pause.pause(request.delaySeconds * 1000);
+    switch (request.kind) {
+    case CaptureKind::ActiveWindow:
+        return GrabForegroundWindow(screen, request.pointer);
+    case CaptureKind::Region:
+        return GrabRectWithCursor(screen, request.pointer, request.region);
+    default:
+        return GrabDesktop(screen, request.pointer);
+    }
+}
+
+void ResizeToWidth(Bitmap& bitmap, int width)
+{
+    ResizeBilinear(bitmap, width, MulDiv(width, bitmap.height(), bitmap.width()));
+}
+
+std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality)
+{
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return EncodeJpeg(picture, jpegQuality);
+    case ImageFormat::Bmp:
+        return EncodeBmp(picture);
+    case ImageFormat::Png8: {
+        Bitmap reduced = picture;
+        ReduceTo8Bit(reduced);
+        TPNGObject png;
+        png.Assign(reduced);
+        png.DeflateLevel = 9;
+        return png.SaveToBytes();
+    }
+    case ImageFormat::Png:
+        break;
+    }
+    TPNGObject png;
+    png.Assign(picture);
+    png.DeflateLevel = 9;
+    return png.SaveToBytes();
+}
+
+std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
+                          const std::string& name, ImageFormat format)
+{
+    const std::string ext = FormatExtension(format);
+    for (std::int32_t counter = 1;; ++counter) {
+        const std::string path = AutoFileName(folder, name, counter, ext);
+        if (!ClaimNewFile(path)) {
+            if (counter == INT32_MAX)
+                throw Error("Plus aucun nom libre pour « " + path + " ».");
+            continue;
+        }
+        try {
+            WriteFileAtomic(path, bytes);
+        } catch (...) {
+            DeleteFile(path);
+            throw;
+        }
+        return path;
+    }
+}
+
+void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("Impossible d'écrire", "sortie standard", errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace ekx

@@ -1,0 +1,79 @@
+#pragma once
+// What a scripted capture asks for, and the toolkit-free steps of carrying
+// it out: the values of the options, the grab, the resize and the files.
+#include "core/Bitmap.h"
+#include "core/Geometry.h"
+#include "platform/Pause.h"
+#include "platform/ScreenSource.h"
+#include "settings/SettingsFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ekx {
+
+enum class CaptureKind { None, Desktop, ActiveWindow, Region, Select };
+enum class ImageFormat { Png, Png8, Jpeg, Bmp };
+
+struct CaptureRequest {
+    CaptureKind kind = CaptureKind::None;
+    Rect region;              // screen rectangle of CaptureKind::Region
+    int delaySeconds = 0;
+    bool pointer = false;
+    int width = 0;            // 0: the capture keeps its size
+    std::string output;       // "-": PNG on standard output
+    bool png8 = false;
+    std::optional<int> quality;
+    std::string folder, name; // automatic numbered names
+    bool clipboard = false;
+    bool edit = false;
+};
+
+// Limits of the values, as the help states them.
+inline constexpr int kMaxDelaySeconds = 20;
+inline constexpr int kMaxCoordinate = 32767; // X11 coordinates are 16-bit
+inline constexpr int kMinCoordinate = -32768;
+
+// A whole decimal integer (optional sign, nothing else) within [lo, hi].
+std::optional<int> ParseIntInRange(std::string_view text, int lo, int hi);
+
+// "X,Y,W,H" (spaces allowed around the numbers) as a screen rectangle;
+// nullopt unless W and H are at least 1 and everything fits X11 coordinates.
+std::optional<Rect> ParseRegion(std::string_view text);
+
+// The format of an output file from its extension, in any case: .png,
+// .jpg, .jpeg, .bmp; nullopt for anything else.
+std::optional<ImageFormat> FormatOfFile(const std::string& path);
+
+// The format the settings window chose for saving.
+ImageFormat StoredFormat(const StoredOptions& options);
+// The extension automatic names take for a format, dot included.
+const char* FormatExtension(ImageFormat format);
+
+// The capture itself (not the interactive zone): waits the delay, grabs,
+// draws the cursor when asked. Resizing is separate (ResizeToWidth).
+std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request);
+
+// The on-the-fly resize: to that width, the height in proportion (MulDiv),
+// with the program's resampler. Throws Error when the height comes to 0.
+void ResizeToWidth(Bitmap& bitmap, int width);
+
+// The complete file, as the save command writes it (PNG at level 9; the
+// 8-bit variant reduced to the halftone palette).
+std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality);
+
+// Creates the first free name folder/name_NNN.ext from 001 on and writes the
+// picture there; never replaces a file (a name that appears meanwhile is
+// skipped). Returns the path. Throws Error naming the file; a claimed name
+// is given back when writing fails.
+std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
+                          const std::string& name, ImageFormat format);
+
+// Everything to standard output (or another descriptor); throws Error.
+void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes);
+
+} // namespace ekx

@@ -1,0 +1,54 @@
+#include "app/StartWindow.h"
+
+#include "annotate/TForm4.h"
+#include "app/TForm1.h"
+#include "app/WorkingDir.h"
+#include "capture/TForm3.h"
+#include "core/Bmp.h"
+#include "platform/qt/LinuxServices.h"
+#include "resize/TForm2.h"
+#include "settings/TForm5.h"
+
+#include <QTimer>
+
+namespace ekx {
+
+int StartWindow(EkranixApplication& app, const Bitmap* picture)
+{
+    LinuxServices linux;
+    auto services = linux.services();
+    app.setDialogs(&services.dialogs);
+
+    // Created in this order: the settings window reads its file once the
+    // main window exists.
+    TForm1 form1(services);
+    TForm2 form2(&form1);
+    TForm3 form3(&form1);
+    TForm4 form4(&form1);
+    TForm5 form5(&form1);
+    form1.setForms(&form2, &form3, &form4, &form5);
+
+    form1.show();
+    if (picture) {
+        // Once shown, so that the window manager's frame counts in the fit,
+        // as after a capture made from the window.
+        QTimer::singleShot(0, &form1, [&form1, picture] {
+            form1.Run([&form1, picture] {
+                const int w = picture->width(), h = picture->height();
+                if (w >= form1.services().screen.primaryScreenSize().x)
+                    form1.FillWorkArea();
+                else if (w >= 418)
+                    form1.SetClientSize(w + 10, h + 76);
+                else
+                    form1.SetClientSize(428, 382);
+                form1.SetPicture(*picture);
+                form1.PushSnapshot();
+                // "Recharger" goes back to this picture.
+                WriteBmpFile(*picture, WorkingDir() + "ekranixo.bmp");
+            });
+        });
+    }
+    return app.exec();
+}
+
+} // namespace ekx
