@@ -1,29 +1,35 @@
-// PNG output and the reduction to 256 colours on a full-HD screenshot-like
-// picture: flat window backgrounds, title bars, text-like speckles, a photo.
+// The writers on screenshot-like pictures (flat window backgrounds, title
+// bars, text-like speckles, a photo) at 1920 × 1080 and 3840 × 2160, next to
+// zlib's deflate alone on the same Sub-filtered rows: the floor of our PNG.
 #include "core/Bitmap.h"
+#include "core/Bmp.h"
 #include "output/Halftone.h"
+#include "output/JpegWriter.h"
 #include "output/pngimage.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <map>
 #include <random>
 
 using namespace ekx;
 
 namespace {
 
-Bitmap Screenshot()
+Bitmap Screenshot(int scale)
 {
-    Bitmap b(1920, 1080);
+    Bitmap b(1920 * scale, 1080 * scale);
     b.fill(RGB(32, 96, 160)); // desktop
     std::mt19937 rng(1);
     struct Win {
         int x, y, w, h;
         std::uint32_t title;
     };
-    for (const Win w : {Win {60, 40, 1100, 700, RGB(0, 84, 227)}, Win {700, 300, 1100, 720, RGB(60, 60, 60)}}) {
-        for (int y = w.y; y < w.y + w.h && y < 1080; ++y)
-            for (int x = w.x; x < w.x + w.w && x < 1920; ++x) {
+    for (Win w : {Win {60, 40, 1100, 700, RGB(0, 84, 227)}, Win {700, 300, 1100, 720, RGB(60, 60, 60)}}) {
+        w = {w.x * scale, w.y * scale, w.w * scale, w.h * scale, w.title};
+        for (int y = w.y; y < w.y + w.h && y < b.height(); ++y)
+            for (int x = w.x; x < w.x + w.w && x < b.width(); ++x) {
                 std::uint32_t c = y < w.y + 30 ? w.title : RGB(250, 250, 250);
                 // Lines of "text": dark speckles with antialiased edges.
                 if (y >= w.y + 40 && (y - w.y) % 18 < 11 && (x - w.x) % 300 < 260 && rng() % 5 == 0)
@@ -32,54 +38,111 @@ Bitmap Screenshot()
             }
     }
     // A photo: smooth gradient with noise.
-    for (int y = 400; y < 900; ++y)
-        for (int x = 100; x < 600; ++x)
+    for (int y = 400 * scale; y < 900 * scale; ++y)
+        for (int x = 100 * scale; x < 600 * scale; ++x)
             b.setPixel(x, y, RGB(std::uint8_t(x / 3 + rng() % 8), std::uint8_t(y / 4 + rng() % 8),
                                  std::uint8_t((x + y) / 6 + rng() % 8)));
     return b;
 }
 
-const Bitmap& Picture()
+// state.range(0): 1 for 1920 × 1080, 2 for 3840 × 2160.
+const Bitmap& Picture(const benchmark::State& state)
 {
-    static const Bitmap picture = Screenshot();
-    return picture;
+    static std::map<int, Bitmap> pictures;
+    const int scale = static_cast<int>(state.range(0));
+    auto it = pictures.find(scale);
+    if (it == pictures.end())
+        it = pictures.emplace(scale, Screenshot(scale)).first;
+    return it->second;
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 }
 
 void BM_Png24(benchmark::State& state)
 {
     for (auto _ : state) {
         TPNGObject png;
-        png.Assign(Picture());
+        png.Assign(Picture(state));
         png.DeflateLevel = 9;
         benchmark::DoNotOptimize(png.SaveToBytes());
     }
 }
-BENCHMARK(BM_Png24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png24)->Apply(Sizes);
 
 void BM_ReduceTo8Bit(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        Bitmap copy = Picture();
+        Bitmap copy = Picture(state);
         state.ResumeTiming();
         ReduceTo8Bit(copy);
         benchmark::DoNotOptimize(copy.bits());
     }
 }
-BENCHMARK(BM_ReduceTo8Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceTo8Bit)->Apply(Sizes);
 
+// The whole 8-bit save: reduction of a copy, then the PNG.
 void BM_Png8(benchmark::State& state)
 {
-    Bitmap reduced = Picture();
-    ReduceTo8Bit(reduced);
     for (auto _ : state) {
+        Bitmap reduced = Picture(state);
+        ReduceTo8Bit(reduced);
         TPNGObject png;
         png.Assign(reduced);
         png.DeflateLevel = 9;
         benchmark::DoNotOptimize(png.SaveToBytes());
     }
 }
-BENCHMARK(BM_Png8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png8)->Apply(Sizes);
+
+// The floor: the same filtered rows through deflate alone, level 9.
+void BM_DeflateAlone(benchmark::State& state)
+{
+    const Bitmap& picture = Picture(state);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(picture.width());
+    std::vector<std::uint8_t> filtered;
+    filtered.reserve((rowBytes + 1) * picture.height());
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* row = picture.scanLine(y);
+        filtered.push_back(1);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            // RGB from BGR, then Sub.
+            auto raw = [&](std::size_t k) { return row[(k / 3) * 3 + 2 - k % 3]; };
+            filtered.push_back(std::uint8_t(raw(i) - (i >= 3 ? raw(i - 3) : 0)));
+        }
+    }
+    std::vector<std::uint8_t> out(compressBound(filtered.size()));
+    for (auto _ : state) {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = filtered.data();
+        z.avail_in = static_cast<uInt>(filtered.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        deflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_DeflateAlone)->Apply(Sizes);
+
+void BM_Jpeg(benchmark::State& state)
+{
+    const int quality = static_cast<int>(state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeJpeg(Picture(state), quality));
+}
+BENCHMARK(BM_Jpeg)->Args({1, 100})->Args({1, 75})->Args({2, 100})->Args({2, 75})->Unit(benchmark::kMillisecond);
+
+void BM_Bmp(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeBmp(Picture(state)));
+}
+BENCHMARK(BM_Bmp)->Apply(Sizes);
 
 // Worst case for the reduction: every pixel a different colour.
 void BM_ReduceTo8BitNoise(benchmark::State& state)

@@ -41,7 +41,8 @@ rm -f "$work/ekranixo.bmp"
 
 # Window: a focused window of known geometry, frame included.
 xmessage -geometry 300x120+200+150 "fenêtre de test" &
-E2E_PIDS+=($!)
+message=$!
+E2E_PIDS+=($message)
 target=$(wait_window '^xmessage$') || fail "no test window"
 sleep 0.5
 # Our window away from the target, so the reference shot sees all of it.
@@ -58,7 +59,8 @@ click_button 45
 wait_file "$work/ekranixo.bmp" || fail "no window capture"
 sleep 0.5
 same_pixels "$work/ekranixo.bmp" "$expected"
-
+kill "$message"
+for _ in $(seq 1 50); do xdotool search --name '^xmessage$' >/dev/null 2>&1 || break; sleep 0.1; done
 rm -f "$work/ekranixo.bmp"
 sleep 0.5
 
@@ -66,7 +68,12 @@ sleep 0.5
 xdotool windowactivate --sync "$win" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$win")"
 click_button 87
-sleep 1
+# The overlay is up when a window covers the whole screen.
+for _ in $(seq 1 100); do
+  xwininfo -root -children | grep -q '1024x768+0+0' && break
+  sleep 0.1
+done
+sleep 0.3
 xdotool mousemove 300 250 mousedown 1 mousemove 200 200 mousemove 120 100 mouseup 1
 wait_file "$work/ekranixo.bmp" || fail "no zone capture"
 sleep 0.3
