@@ -16,6 +16,8 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xclip pngcheck libjpeg-turbo-progs dbus dbus-x11
+  # desktop integration and the Debian package
+  desktop-file-utils appstream dpkg-dev file
 )
 
 want=("${run_pkgs[@]}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Ekranix in Release and starts it.
-# Without any display, starts it on a private virtual display, saves a
-# screenshot proving the window came up, and says how to use it for real.
+# Without any display, starts it on a private virtual display and captures
+# that screen with its own command line (ekranix -f -o FILE.png), which
+# prints the path of the PNG it wrote; then says how to use it for real.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
@@ -37,10 +38,12 @@ for _ in $(seq 1 100); do
 done
 xdotool search --name 'Ekranix 2 Beta 55' >/dev/null 2>&1 || { echo "La fenêtre d'Ekranix n'est pas apparue." >&2; exit 1; }
 sleep 1
-import -window root "$shot"
+# A real capture through the command line, the window on the screen.
+written=$("$binary" --fullscreen --output "$shot")
 cat <<MSG
 Aucun affichage : Ekranix a démarré sur un écran virtuel privé (Xvfb :$num).
-Capture de cet écran, fenêtre d'Ekranix comprise : $shot
+Capture de cet écran par « ekranix --fullscreen --output », fenêtre d'Ekranix comprise :
+$written
 Sur un vrai bureau (session X11), lancez : $binary
 (ou ce script depuis un terminal de la session graphique).
 MSG

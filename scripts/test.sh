@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the fuzz targets for a bounded time.
+# the Debian package (installed, run, then removed), the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for
+# a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,6 +26,13 @@ echo "== Build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 run_ctest build
+
+echo "== Debian package: built, installed, run, removed"
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DEKRANIX_TESTS=OFF -DEKRANIX_BENCH=OFF >/dev/null
+cmake --build build-package --target ekranix -j"$jobs"
+rm -f build-package/ekranix_*.deb
+(cd build-package && cpack -G DEB >/dev/null)
+bash tests/e2e/test_package.sh build-package/ekranix_*.deb
 
 echo "== Fuzzing the readers of outside bytes"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEKRANIX_FUZZ=ON \

@@ -1,22 +1,19 @@
 #include "app/CommandLine.h"
 
 #include "app/CommandLineCapture.h"
-#include "app/EkranixApplication.h"
-#include "app/StartWindow.h"
-#include "capture/TForm3.h"
-#include "capture/screen_grab.h"
+#include "app/GuiModule.h"
 #include "core/Errors.h"
+#include "core/FileIO.h"
+#include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "settings/IniFile.h"
 
 #include <QCommandLineParser>
-#include <QEventLoop>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <new>
 #include <thread>
@@ -227,7 +224,8 @@ int Parse(int argc, char** argv, Plan& plan)
 
     // The settings file: the format of numbered names, the default quality.
     StoredOptions stored;
-    if (!r.folder.empty() || !r.quality)
+    const bool jpegOut = !r.output.empty() && plan.outputFormat == ImageFormat::Jpeg;
+    if (!r.folder.empty() || (!r.quality && jpegOut))
         stored = ReadStoredOptions(IniFile(SettingsFilePath()));
     plan.folderFormat = StoredFormat(stored);
     plan.quality = r.quality ? *r.quality : std::clamp(stored.jpg_compression, 1, 100);
@@ -246,58 +244,61 @@ int Parse(int argc, char** argv, Plan& plan)
     return -1;
 }
 
-// The zone overlay of the window, reporting to us instead of the window.
-class ZonePicker : public TForm3 {
-public:
-    ZonePicker() : TForm3(nullptr) { setWindowTitle(QStringLiteral("Ekranix - zone")); }
-
-    // Runs until a zone is chosen (overlay coordinates) or the choice is
-    // abandoned (nullopt).
-    std::optional<Rect> pick(const Bitmap& frozen, const Rect& desktop)
-    {
-        ShowFrozen(frozen, desktop);
-        loop_.exec();
-        return zone_;
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (!Dragging)
-            return; // a button held down before the overlay showed
-        const QPoint at = e->position().toPoint();
-        // A band of no width or height chooses nothing, as in the window.
-        if (at.x() != BandAnchor.x && at.y() != BandAnchor.y)
-            zone_ = Rect{std::min(BandAnchor.x, at.x()), std::min(BandAnchor.y, at.y()),
-                         std::max(BandAnchor.x, at.x()), std::max(BandAnchor.y, at.y())};
-        done();
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Escape && isVisible()) {
-            done();
-            return;
-        }
-        TForm3::keyPressEvent(e);
-    }
-
-private:
-    void done()
-    {
-        releaseKeyboard();
-        hide();
-        Dragging = false;
-        loop_.quit();
-    }
-    QEventLoop loop_;
-    std::optional<Rect> zone_;
-};
-
 std::string DisplayName()
 {
     const char* d = std::getenv("DISPLAY");
     return d && *d ? d : "";
 }
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+// The windows' module: beside the executable in the build tree, in
+// lib/ekranix of the installation. Only ever from where our own executable
+// lies, never from a search path.
+GuiEntry* LoadGui()
+{
+    static GuiEntry* entry = nullptr;
+    if (entry)
+        return entry;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ExecutablePath()).parent_path();
+    std::string reason;
+    for (const fs::path& candidate : {dir / kGuiModuleName, dir / ".." / "lib" / "ekranix" / kGuiModuleName}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec))
+            continue;
+        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            reason = ::dlerror();
+            continue;
+        }
+        entry = reinterpret_cast<GuiEntry*>(::dlsym(module, kGuiEntryName));
+        if (entry)
+            return entry;
+        reason = candidate.string() + " : point d'entrée absent";
+    }
+    throw Error("impossible de charger les fenêtres d'Ekranix (" + std::string(kGuiModuleName) + ")"
+                + (reason.empty() ? " : fichier introuvable près de " + dir.string() : " : " + reason) + ".");
+}
+
+// Releases the application object of the module, if one was created.
+struct GuiEnd {
+    int argc;
+    char** argv;
+    bool loaded = false;
+    ~GuiEnd()
+    {
+        if (loaded) {
+            GuiCall end;
+            end.op = GuiCall::End;
+            LoadGui()(argc, argv, &end);
+        }
+    }
+};
 
 int Run(int argc, char** argv, const Plan& plan)
 {
@@ -321,29 +322,20 @@ int Run(int argc, char** argv, const Plan& plan)
         return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
                                        : "impossible de se connecter à l'affichage « " + display + " ».");
 
-    std::unique_ptr<Bitmap> picture;
+    GuiEnd gui{argc, argv};
     SleepPause pause;
-    picture = GrabForRequest(*screen, pause, r);
-
-    // Widgets only for what needs them: the overlay, the clipboard, the window.
-    std::unique_ptr<EkranixApplication> app;
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    (void)argc;
-    if (r.kind == CaptureKind::Select || r.clipboard || r.edit)
-        app = std::make_unique<EkranixApplication>(qtArgc, qtArgv);
-
+    std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
     if (r.kind == CaptureKind::Select) {
-        const Rect desktop = screen->desktopRect();
-        std::optional<Rect> zone;
-        {
-            ZonePicker picker;
-            zone = picker.pick(*picture, desktop);
-        }
-        if (!zone)
+        GuiCall call;
+        call.op = GuiCall::PickZone;
+        call.picture = picture.get();
+        call.desktop = screen->desktopRect();
+        GuiEntry* entry = LoadGui();
+        gui.loaded = true;
+        if (entry(argc, argv, &call) == 0)
             return Fail(1, "sélection annulée : rien n'a été capturé.");
-        auto crop = std::make_unique<Bitmap>(zone->width(), zone->height());
-        CopyRect(*picture, *crop, -zone->left, -zone->top);
+        auto crop = std::make_unique<Bitmap>(call.zone.width(), call.zone.height());
+        CopyRect(*picture, *crop, -call.zone.left, -call.zone.top);
         picture = std::move(crop);
     }
     screen.reset();
@@ -352,14 +344,14 @@ int Run(int argc, char** argv, const Plan& plan)
         ResizeToWidth(*picture, r.width);
 
     std::vector<std::string> written;
-    if (!r.output.empty()) {
-        const auto bytes = EncodeImage(*picture, plan.outputFormat, plan.quality);
-        if (r.output == "-") {
-            WriteAllToFd(1, bytes);
-        } else {
-            WriteFileAtomic(r.output, bytes);
-            written.push_back(r.output);
-        }
+    if (r.output == "-") {
+        WriteAllToFd(1, EncodeImage(*picture, plan.outputFormat, plan.quality));
+    } else if (!r.output.empty()) {
+        if (plan.outputFormat == ImageFormat::Bmp)
+            WriteBmpDirect(*picture, r.output);
+        else
+            WriteFileAtomic(r.output, EncodeImage(*picture, plan.outputFormat, plan.quality));
+        written.push_back(r.output);
     }
     if (!r.folder.empty())
         written.push_back(
@@ -369,11 +361,18 @@ int Run(int argc, char** argv, const Plan& plan)
             std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
-    if (r.clipboard) {
-        // TODO: hand the picture to the clipboard server.
+    // A helper of ours keeps serving the copy once we have quit.
+    if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
+        return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage « " + display + " ».");
+
+    if (r.edit) {
+        GuiCall call;
+        call.op = GuiCall::Window;
+        call.picture = picture.get();
+        GuiEntry* entry = LoadGui();
+        gui.loaded = true;
+        return entry(argc, argv, &call);
     }
-    if (r.edit)
-        return StartWindow(*app, picture.get());
     return 0;
 }
 
@@ -386,6 +385,21 @@ int RunCommandLine(int argc, char** argv)
         if (const int status = Parse(argc, argv, plan); status >= 0)
             return status;
         return Run(argc, argv, plan);
+    } catch (const std::bad_alloc&) {
+        return Fail(2, "mémoire insuffisante pour terminer la capture.");
+    } catch (const std::exception& e) {
+        return Fail(2, e.what());
+    }
+}
+
+int StartWindowModule(int argc, char** argv)
+{
+    try {
+        GuiEnd gui{argc, argv};
+        GuiCall call;
+        GuiEntry* entry = LoadGui();
+        gui.loaded = true;
+        return entry(argc, argv, &call);
     } catch (const std::bad_alloc&) {
         return Fail(2, "mémoire insuffisante pour terminer la capture.");
     } catch (const std::exception& e) {

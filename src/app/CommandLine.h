@@ -9,4 +9,7 @@ namespace ekx {
 // or -e creates no Qt application at all.
 int RunCommandLine(int argc, char** argv);
 
+// No option: loads the windows' module and runs the main window.
+int StartWindowModule(int argc, char** argv);
+
 } // namespace ekx

@@ -16,6 +16,9 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace ekx {
@@ -164,6 +167,90 @@ std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::str
             throw;
         }
         return path;
+    }
+}
+
+void WriteBmpDirect(const Bitmap& picture, const std::string& path)
+{
+    if (picture.format() != PixelFormat::pf24bit) {
+        WriteFileAtomic(path, EncodeBmp(picture));
+        return;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.stride());
+    const std::size_t imageSize = rowBytes * static_cast<std::size_t>(picture.height());
+    if (54 + imageSize > UINT32_MAX)
+        throw Error("Image trop grande pour le format BMP.");
+    std::uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = std::uint8_t(v >> (8 * i));
+    };
+    put32(2, std::uint32_t(54 + imageSize));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, std::uint32_t(picture.width()));
+    put32(22, std::uint32_t(picture.height()));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, std::uint32_t(imageSize));
+
+    // The same safe replacement as every other file we write: a private
+    // temporary name beside the target, renamed over it once complete.
+    const auto slash = path.rfind('/');
+    std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "."
+        + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        ThrowFileError("Impossible d'écrire le fichier", path, errno);
+    struct stat st {};
+    mode_t mode;
+    if (::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        ThrowFileError("Impossible d'écrire le fichier", path, err);
+    };
+
+    // Rows bottom-up, straight from the picture (its rows are padded as BMP rows are).
+    std::vector<iovec> parts;
+    parts.reserve(static_cast<std::size_t>(picture.height()) + 1);
+    parts.push_back({header, sizeof header});
+    for (int y = picture.height() - 1; y >= 0; --y)
+        parts.push_back({const_cast<std::uint8_t*>(picture.scanLine(y)), rowBytes});
+    std::size_t next = 0;
+    while (next < parts.size()) {
+        const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
+        const ssize_t n = ::writev(fd, parts.data() + next, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        // Skips what was written, wherever a short write stopped.
+        std::size_t left = static_cast<std::size_t>(n);
+        while (left > 0 && left >= parts[next].iov_len)
+            left -= parts[next++].iov_len;
+        if (left > 0) {
+            parts[next].iov_base = static_cast<std::uint8_t*>(parts[next].iov_base) + left;
+            parts[next].iov_len -= left;
+        }
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        ThrowFileError("Impossible d'écrire le fichier", path, err);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        ThrowFileError("Impossible d'écrire le fichier", path, err);
     }
 }
 

@@ -1,13 +1,20 @@
 #include "app/CommandLine.h"
-#include "app/EkranixApplication.h"
-#include "app/StartWindow.h"
+#include "platform/x11/ClipboardServer.h"
+
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    // Our own helper that keeps a copied picture on the clipboard once the
+    // program has quit (started by the program itself, never by users).
+    if (argc >= 3 && std::strcmp(argv[1], ekx::kServeClipboardOption) == 0)
+        return ekx::ServeClipboardImageFile(argv[2], argc > 3 ? std::atoi(argv[3]) : -1);
+
     // Options: a scripted capture, without the window unless it asks for it.
     if (argc > 1)
         return ekx::RunCommandLine(argc, argv);
 
-    ekx::EkranixApplication app(argc, argv);
-    return ekx::StartWindow(app);
+    // The window, from the module that holds the widgets.
+    return ekx::StartWindowModule(argc, argv);
 }

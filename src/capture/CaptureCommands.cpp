@@ -3,6 +3,7 @@
 #include "app/ImageView.h"
 #include "app/TForm1.h"
 #include "app/WorkingDir.h"
+#include "capture/CaptureSupport.h"
 #include "capture/GrabBuffer.h"
 #include "capture/screen_grab.h"
 #include "core/Bmp.h"
@@ -20,18 +21,6 @@
 namespace ekx {
 
 std::unique_ptr<Bitmap> GrabBuffer;
-
-namespace {
-
-const char* const kZeroWidth = "Vous avez sélectionner une largeur de 0 pixel !";
-
-// Shows the main window again however the command ends.
-struct ShowAgain {
-    TForm1* form;
-    ~ShowAgain() { form->show(); }
-};
-
-} // namespace
 
 void TForm1::Insere_curseurClick()
 {
@@ -125,7 +114,7 @@ void TForm1::Capture_bureauClick()
         std::rethrow_exception(failure);
     PushSnapshot();
     if (widthRefused)
-        services_.dialogs.message(kZeroWidth);
+        services_.dialogs.message(kZeroWidthMessage);
 }
 
 void TForm1::Capture_fenetreClick()
@@ -164,7 +153,7 @@ void TForm1::Capture_fenetreClick()
         PushSnapshot();
     }
     if (widthRefused)
-        services_.dialogs.message(kZeroWidth);
+        services_.dialogs.message(kZeroWidthMessage);
 }
 
 } // namespace ekx

@@ -3,6 +3,7 @@
 #include "app/StatusBar.h"
 #include "app/TForm1.h"
 #include "app/WorkingDir.h"
+#include "capture/CaptureSupport.h"
 #include "capture/GrabBuffer.h"
 #include "capture/TForm3.h"
 #include "capture/screen_grab.h"
@@ -10,17 +11,6 @@
 #include "settings/TForm5.h"
 
 namespace ekx {
-
-namespace {
-
-const char* const kZeroWidth = "Vous avez sélectionner une largeur de 0 pixel !";
-
-struct ShowAgain {
-    TForm1* form;
-    ~ShowAgain() { form->show(); }
-};
-
-} // namespace
 
 void TForm1::Capture_selectionClick()
 {
@@ -50,7 +40,7 @@ void TForm1::Capture_selectionClick()
             PushSnapshot();
         }
         if (widthRefused)
-            services_.dialogs.message(kZeroWidth);
+            services_.dialogs.message(kZeroWidthMessage);
         return;
     }
 
@@ -113,7 +103,7 @@ void TForm1::ZoneSelected(const Rect& zone)
         PushSnapshot();
     }
     if (widthRefused)
-        services_.dialogs.message(kZeroWidth);
+        services_.dialogs.message(kZeroWidthMessage);
 }
 
 } // namespace ekx

@@ -1,6 +1,7 @@
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 using namespace ekx;
+using ekx::testing::Capture;
 using ekx::testing::TempDir;
 
 namespace {
@@ -21,18 +23,6 @@ Bitmap Pattern(int w, int h)
         for (int x = 0; x < w; ++x)
             b.setPixel(x, y, RGB(std::uint8_t(x * 40), std::uint8_t(y * 60), std::uint8_t(x + y)));
     return b;
-}
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "core/FileIO.h"
 #include "output/JpegWriter.h"
 
+#include "support/Shell.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,32 +17,10 @@
 using namespace ekx;
 using Bytes = std::vector<std::uint8_t>;
 
+using ekx::testing::Shell;
+using ekx::testing::TempDir;
+
 namespace {
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        std::string t = (std::filesystem::temp_directory_path() / "ekx-jpeg-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-std::pair<int, std::string> Shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return {-1, out};
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 // Marker segments before the scan, by marker code (0xC0 for SOF0...).
 std::multimap<int, Bytes> Segments(const Bytes& jpeg)

@@ -4,6 +4,9 @@
 #include "output/Halftone.h"
 #include "output/pngimage.h"
 
+#include "support/Shell.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,6 +18,9 @@
 
 using namespace ekx;
 using Bytes = std::vector<std::uint8_t>;
+
+using ekx::testing::Shell;
+using ekx::testing::TempDir;
 
 namespace {
 
@@ -165,31 +171,6 @@ Bitmap Noise(int w, int h, unsigned seed)
         for (int x = 0; x < 3 * w; ++x)
             b.scanLine(y)[x] = std::uint8_t(rng());
     return b;
-}
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        std::string t = (std::filesystem::temp_directory_path() / "ekx-png-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-std::pair<int, std::string> Shell(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return {-1, out};
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 } // namespace

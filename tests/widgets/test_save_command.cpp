@@ -3,6 +3,7 @@
 #include "core/FileIO.h"
 #include "settings/BurstCounter.h"
 #include "support/MainWindowFixture.h"
+#include "support/Shell.h"
 
 #include <sys/mount.h>
 
@@ -15,18 +16,6 @@ using namespace ekx::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 // What an independent reader sees in a file: ImageMagick's idea of its
 // format and its pixels.

@@ -321,7 +321,7 @@ TEST_F(Settings, ZoneResetAndStatusTexts)
 
 TEST_F(Settings, EditingProgramChooser)
 {
-    fakes.shell.applications = {{"viewer.desktop", "Viewer"}};
+    fakes.shell.applications = {{"viewer.desktop", "Viewer", ""}};
     form5->PngSpeedButton1Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Il n'y a pas de capture à editer"});
     EXPECT_TRUE(dialogs.offers.empty());
@@ -338,8 +338,8 @@ TEST_F(Settings, EditingProgramChooser)
     EXPECT_TRUE(fakes.shell.defaultBmpApps.empty());
     EXPECT_TRUE(fakes.shell.opened.empty());
 
-    dialogs.applicationAnswers.push_back(ApplicationChoice{"viewer.desktop", "Viewer"});
-    dialogs.applicationAnswers.push_back(ApplicationChoice{"", "/opt/paint/bin/paint"});
+    dialogs.applicationAnswers.push_back(ApplicationChoice{"viewer.desktop", "Viewer", ""});
+    dialogs.applicationAnswers.push_back(ApplicationChoice{"", "/opt/paint/bin/paint", ""});
     form5->PngSpeedButton1Click();
     form5->PngSpeedButton1Click();
     EXPECT_EQ(fakes.shell.addedPrograms, std::vector<std::string>{"/opt/paint/bin/paint"});

@@ -1,0 +1,27 @@
+#pragma once
+// The windows live in a module of their own (ekranix-gui.so), loaded only
+// when they are needed: a scripted capture to a file then never loads Qt
+// Widgets and Gui, which would double the time it takes to start.
+#include "core/Bitmap.h"
+#include "core/Geometry.h"
+
+namespace ekx {
+
+struct GuiCall {
+    enum Op { Window, PickZone, End };
+    Op op = Window;
+    // Window: the picture to open (nullptr: none); PickZone: the frozen screen.
+    const Bitmap* picture = nullptr;
+    Rect desktop; // PickZone: where the overlay goes
+    Rect zone;    // PickZone: the zone chosen, in overlay coordinates
+};
+
+// The module's entry. Window: runs the main window until it closes and
+// gives its exit status. PickZone: 1 when a zone was chosen, 0 when the
+// choice was abandoned. End: releases the application object (call it once
+// after the others, before the process ends).
+using GuiEntry = int(int argc, char** argv, GuiCall* call);
+inline constexpr const char* kGuiEntryName = "ekranix_gui";
+inline constexpr const char* kGuiModuleName = "ekranix-gui.so";
+
+} // namespace ekx

@@ -1,0 +1,16 @@
+#pragma once
+// Pieces shared by the capture commands.
+#include "app/TForm1.h"
+
+namespace ekx {
+
+// Said once the main window is back when the on-the-fly width is unusable.
+inline constexpr const char* kZeroWidthMessage = "Vous avez sélectionner une largeur de 0 pixel !";
+
+// Shows the main window again however the command ends.
+struct ShowAgain {
+    TForm1* form;
+    ~ShowAgain() { form->show(); }
+};
+
+} // namespace ekx

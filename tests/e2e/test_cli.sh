@@ -1,0 +1,165 @@
+# The command line of the real program under a real X server: every capture
+# option against a known pattern on the screen, every output format read
+# back by an independent reader (ImageMagick, pngcheck, djpeg), numbered
+# names, the clipboard after the program has quit, and the window with -e.
+. "$(dirname "$0")/lib.sh"
+binary=$1
+start_x 1024x768 wm
+out=$E2E_TMP/out
+mkdir -p "$out"
+
+pattern=$E2E_TMP/pattern.png
+convert -size 1024x768 gradient:red-blue \( -size 1024x768 pattern:checkerboard \) -compose multiply -composite -depth 8 "PNG24:$pattern"
+display -window root "$pattern" 2>/dev/null || true # draws, then exits non-zero
+# The pointer away from every rectangle we compare (except the -p case).
+xdotool mousemove 1000 750
+
+same_pixels() { # file expected
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
+}
+crop() { # WxH+X+Y name: that part of the pattern
+  convert "$pattern" -crop "$1" +repage "PNG24:$E2E_TMP/$2.png"
+  echo "$E2E_TMP/$2.png"
+}
+run() { # args...: runs the program, which must succeed and print the path it wrote
+  local printed
+  printed=$("$binary" "$@") || fail "ekranix $* failed with status $?"
+  echo "$printed"
+}
+
+# -f: the whole screen; -r: a rectangle, also reaching past the screen's edge (black there).
+[ "$(run -f -o "$out/full.png")" = "$out/full.png" ] || fail "-f: printed path"
+pngcheck -q "$out/full.png" >/dev/null || fail "-f: pngcheck"
+same_pixels "$out/full.png" "$pattern"
+run -r 100,50,300,200 -o "$out/region.png" >/dev/null
+same_pixels "$out/region.png" "$(crop 300x200+100+50 region)"
+run --region 1000,700,40,30 -o "$out/edge.png" >/dev/null
+convert "$pattern" -crop 24x68+1000+700 +repage -background black -extent 40x30 "PNG24:$E2E_TMP/edge.png"
+same_pixels "$out/edge.png" "$E2E_TMP/edge.png"
+
+# Every format, read back by another program.
+run -r 100,50,300,200 -o "$out/region.bmp" >/dev/null
+same_pixels "$out/region.bmp" "$E2E_TMP/region.png"
+identify -format '%m %wx%h' "$out/region.bmp" | grep -q '^BMP3\? 300x200' || fail "bmp: $(identify "$out/region.bmp")"
+for ext in jpg jpeg JPG; do
+  run -r 100,50,300,200 -q 95 -o "$out/region.$ext" >/dev/null
+  djpeg -pnm "$out/region.$ext" >"$E2E_TMP/region.ppm" || fail "djpeg .$ext"
+  psnr=$(compare -metric PSNR "$E2E_TMP/region.ppm" "$E2E_TMP/region.png" null: 2>&1 || true)
+  awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 > 25) }' || fail ".$ext: PSNR $psnr"
+done
+# -q sets the quality; without it, the settings file's quality applies.
+run -r 100,50,300,200 -q 10 -o "$out/q10.jpg" >/dev/null
+[ "$(stat -c %s "$out/q10.jpg")" -lt "$(stat -c %s "$out/region.jpg")" ] || fail "-q 10 not smaller than -q 95"
+mkdir -p "$XDG_CONFIG_HOME/ekranix"
+printf '[Options]\njpg_compression=10\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+run -r 100,50,300,200 -o "$out/default.jpg" >/dev/null
+cmp -s "$out/default.jpg" "$out/q10.jpg" || fail "the settings' JPEG quality was not used"
+rm "$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+# --png8: an indexed PNG, at most 256 colours of the halftone palette.
+run -r 100,50,300,200 --png8 -o "$out/p8.png" >/dev/null
+pngcheck -v "$out/p8.png" | grep -q 'palette' || fail "--png8: $(pngcheck "$out/p8.png")"
+[ "$(identify -format %k "$out/p8.png")" -le 256 ] || fail "--png8: too many colours"
+# "-": PNG on standard output, nothing else there.
+"$binary" -r 100,50,300,200 -o - >"$E2E_TMP/stdout.png" || fail "-o -"
+pngcheck -q "$E2E_TMP/stdout.png" >/dev/null || fail "-o -: not a PNG alone"
+same_pixels "$E2E_TMP/stdout.png" "$E2E_TMP/region.png"
+
+# -w: the width asked, the height in proportion (MulDiv: 123 × 200 / 300 = 82).
+run -r 100,50,300,200 -w 123 -o "$out/small.bmp" >/dev/null
+[ "$(identify -format %wx%h "$out/small.bmp")" = 123x82 ] || fail "-w: $(identify "$out/small.bmp")"
+# Against an independent resize, loosely (the exact pixels are the resampler's own tests).
+convert "$E2E_TMP/region.png" -resize '123x82!' "$E2E_TMP/small.png"
+rmse=$(compare -metric RMSE "$out/small.bmp" "$E2E_TMP/small.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)
+awk -v e="$rmse" 'BEGIN { exit !(e + 0 < 0.15) }' || fail "-w: far from a plain resize (RMSE $rmse)"
+
+# -a: the focused window with its frame.
+xmessage -geometry 300x120+200+150 "fenêtre de test" &
+E2E_PIDS+=($!)
+target=$(wait_window '^xmessage$') || fail "no test window"
+xdotool windowactivate --sync "$target"
+sleep 0.3
+read -r l r t b <<<"$(xprop -id "$target" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+eval "$(xwininfo -id "$target" | awk -F: '{gsub(/ /, "", $2)} /Absolute upper-left X/{print "wx="$2} /Absolute upper-left Y/{print "wy="$2} /Width/{print "ww="$2} /Height/{print "wh="$2}')"
+import -window root -crop "$((ww + l + r))x$((wh + t + b))+$((wx - l))+$((wy - t))" +repage "$E2E_TMP/window.png"
+run -a -o "$out/window.png" >/dev/null
+same_pixels "$out/window.png" "$E2E_TMP/window.png"
+kill "${E2E_PIDS[-1]}"
+sleep 0.3
+
+# -p: the pointer drawn in, only when asked.
+xdotool mousemove 500 400
+sleep 0.2
+run -r 480,380,64,64 -o "$out/nopointer.png" >/dev/null
+same_pixels "$out/nopointer.png" "$(crop 64x64+480+380 pointer)"
+run -r 480,380,64,64 -p -o "$out/pointer.png" >/dev/null
+diff=$(compare -metric AE "$out/pointer.png" "$E2E_TMP/pointer.png" null: 2>&1 || true)
+[ "$diff" -gt 20 ] || fail "-p: no pointer in the capture ($diff pixels differ)"
+xdotool mousemove 1000 750
+
+# -d: the screen as it is once the delay has passed, not when the command started.
+convert -size 1024x768 xc:'#3366cc' "PNG24:$E2E_TMP/blue.png"
+"$binary" -d 3 -r 10,10,50,50 -o "$out/delayed.png" >/dev/null &
+delayed=$!
+display -window root "$E2E_TMP/blue.png" 2>/dev/null || true
+wait "$delayed" || fail "-d failed"
+[ "$(convert "$out/delayed.png" -format '%[hex:p{0,0}]' info:)" = 3366CC ] || fail "-d: captured before the delay"
+display -window root "$pattern" 2>/dev/null || true
+
+# --folder/--name: numbered, in the settings' format, never replacing a file.
+shots=$E2E_TMP/shots
+mkdir -p "$shots"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name cap)" = "$shots/cap_001.png" ] || fail "first number"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name cap)" = "$shots/cap_002.png" ] || fail "second number"
+echo keep >"$shots/cap_003.png"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name cap)" = "$shots/cap_004.png" ] || fail "a taken number was not skipped"
+[ "$(cat "$shots/cap_003.png")" = keep ] || fail "a file was replaced"
+pngcheck -q "$shots/cap_001.png" "$shots/cap_004.png" >/dev/null || fail "numbered PNGs"
+printf '[Options]\npng_256=0\njpg=1\njpg_compression=80\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name cap)" = "$shots/cap_001.jpg" ] || fail "settings' format"
+djpeg "$shots/cap_001.jpg" >/dev/null || fail "numbered JPEG"
+printf '[Options]\npng_256=0\nbmp=1\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name cap)" = "$shots/cap_001.bmp" ] || fail "BMP in the settings"
+rm "$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+# -o and --folder together: both written, both printed.
+[ "$(run -r 0,0,20,20 -o "$out/both.bmp" --folder "$shots" --name both | wc -l)" = 2 ] || fail "two paths"
+
+# -c: still on the clipboard once the command has exited.
+[ -z "$("$binary" -r 100,50,300,200 -c)" ] || fail "-c printed something"
+xclip -selection clipboard -o -t image/png >"$E2E_TMP/clip.png" || fail "nothing on the clipboard"
+same_pixels "$E2E_TMP/clip.png" "$E2E_TMP/region.png"
+xclip -selection clipboard -o -t TARGETS | grep -q image/bmp || fail "no image/bmp target"
+
+# -s: a zone dragged on the frozen screen; Escape cancels with nothing written.
+"$binary" -s -o "$out/zone.png" >"$E2E_TMP/zone.out" &
+picker=$!
+wait_window '^Ekranix - zone$' >/dev/null || fail "-s: no overlay"
+sleep 0.5
+xdotool mousemove 300 250 mousedown 1 mousemove 200 200 mousemove 120 100 mouseup 1
+wait "$picker" || fail "-s failed"
+[ "$(cat "$E2E_TMP/zone.out")" = "$out/zone.png" ] || fail "-s: printed path"
+same_pixels "$out/zone.png" "$(crop 180x150+120+100 zone)"
+"$binary" -s -o "$out/cancelled.png" 2>"$E2E_TMP/cancel.err" &
+picker=$!
+wait_window '^Ekranix - zone$' >/dev/null || fail "-s: no overlay for Escape"
+sleep 0.5
+xdotool key Escape
+status=0
+wait "$picker" || status=$?
+[ "$status" = 1 ] || fail "Escape: status $status"
+[ ! -e "$out/cancelled.png" ] || fail "Escape: a file was written"
+grep -q 'annulée' "$E2E_TMP/cancel.err" || fail "Escape: message $(cat "$E2E_TMP/cancel.err")"
+
+# -e: the window opens on the capture.
+"$binary" -r 100,50,300,200 -e &
+editor=$!
+E2E_PIDS+=($editor)
+win=$(wait_window 'Ekranix 2 Beta 55') || fail "-e: no window"
+work=$XDG_RUNTIME_DIR/ekranix
+for _ in $(seq 1 50); do [ -s "$work/ekranixo.bmp" ] && break; sleep 0.1; done
+same_pixels "$work/ekranixo.bmp" "$E2E_TMP/region.png"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+for _ in $(seq 1 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$editor" 2>/dev/null && fail "-e: still running after close"
+echo "cli: ok"

@@ -1,0 +1,67 @@
+# Usage errors and failures of the command line: the exit status, one line
+# in French on standard error naming the problem, and nothing written.
+. "$(dirname "$0")/lib.sh"
+binary=$1
+cd "$E2E_TMP"
+
+# Refused before any capture: these need no display at all.
+unset DISPLAY
+expect() { # status "message part" args...
+  local want=$1 text=$2 status=0
+  shift 2
+  "$binary" "$@" >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" || status=$?
+  [ "$status" = "$want" ] || fail "ekranix $*: status $status, expected $want ($(cat "$E2E_TMP/stderr"))"
+  [ "$(wc -l <"$E2E_TMP/stderr")" = 1 ] || fail "ekranix $*: not one line: $(cat "$E2E_TMP/stderr")"
+  grep -qF -- "$text" "$E2E_TMP/stderr" || fail "ekranix $*: message '$(cat "$E2E_TMP/stderr")' lacks '$text'"
+  [ ! -s "$E2E_TMP/stdout" ] || fail "ekranix $*: wrote to standard output"
+  [ -z "$(ls "$E2E_TMP" | grep -v -e '^stdout$' -e '^stderr$' -e '^displayfd$' -e '^runtime$' -e '^home$')" ] \
+    || fail "ekranix $*: left a file: $(ls "$E2E_TMP")"
+}
+while IFS='|' read -r status text args; do
+  [ -n "$status" ] || continue
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  expect "$status" "$text" $args
+done <<'TABLE'
+1|option inconnue « --bogus »|-f -o x.png --bogus
+1|option inconnue « -x »|-x -f -o x.png
+1|valeur manquante après « -r »|-o x.png -r
+1|argument inattendu « extra »|-f -o x.png extra
+1|indiquez une capture|-o x.png
+1|une seule capture à la fois|-f -a -o x.png
+1|indiquez où mettre la capture|-f -p -d 1
+1|rectangle invalide « 1,2,3 »|-r 1,2,3 -o x.png
+1|rectangle invalide « 0,0,0,10 »|-r 0,0,0,10 -o x.png
+1|rectangle invalide « 0,0,10,-5 »|-r 0,0,10,-5 -o x.png
+1|rectangle invalide « a,b,c,d »|-r a,b,c,d -o x.png
+1|rectangle invalide « 1,2,3,4,5 »|-r 1,2,3,4,5 -o x.png
+1|délai invalide « 21 »|-f -d 21 -o x.png
+1|délai invalide « -1 »|-f -d -1 -o x.png
+1|délai invalide « 1.5 »|-f -d 1.5 -o x.png
+1|largeur invalide « 0 »|-f -w 0 -o x.png
+1|largeur invalide « 40000 »|-f -w 40000 -o x.png
+1|qualité JPEG invalide « 101 »|-f -q 101 -o x.jpg
+1|qualité JPEG invalide « 0 »|-f -q 0 -o x.jpg
+1|format inconnu pour « x.gif »|-f -o x.gif
+1|format inconnu pour « x »|-f -o x
+1|--folder et --name vont ensemble|-f --folder .
+1|--folder et --name vont ensemble|-f --name cap
+1|nom de base invalide « ../cap »|-f --folder . --name ../cap
+1|--png8 ne s'applique qu'à une sortie PNG|-f -o x.jpg --png8
+2|aucun affichage|-f -o x.png
+TABLE
+
+# Help and version: standard output, status 0.
+"$binary" --help | grep -q '^Utilisation : ekranix' || fail "--help"
+"$binary" -h | grep -q -- '--region X,Y,L,H' || fail "-h"
+"$binary" --version | grep -q '^Ekranix [0-9]' || fail "--version"
+
+start_x 640x480
+DISPLAY=:65000 "$binary" -f -o x.png 2>"$E2E_TMP/stderr" && fail "unreachable display accepted"
+grep -q "« :65000 »" "$E2E_TMP/stderr" || fail "unreachable display: $(cat "$E2E_TMP/stderr")"
+# Unwritable places. As root a read-only folder does not stop a write, so:
+# a folder that does not exist, and /proc, where nobody can create files.
+expect 2 "/nonexistent/x.png" -f -o /nonexistent/x.png
+expect 2 "/nonexistent" -f --folder /nonexistent --name cap
+expect 2 "/proc/ekranix-e2e.png" -f -o /proc/ekranix-e2e.png
+expect 2 "/proc/cap_001.png" -f --folder /proc --name cap
+echo "cli errors: ok"

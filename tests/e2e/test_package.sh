@@ -1,0 +1,64 @@
+# Desktop integration.
+#   test_package.sh BINARY     (ctest) installs the build into a private
+#                              folder and checks what a desktop reads there
+#   test_package.sh FILE.deb   installs the Debian package on this machine,
+#                              runs it, and removes it again (purged: no trace left)
+. "$(dirname "$0")/lib.sh"
+
+check_tree() { # prefix (…/usr): the installed files, validated by the freedesktop tools
+  local usr=$1
+  [ -x "$usr/bin/ekranix" ] || fail "no bin/ekranix"
+  [ -f "$usr/lib/ekranix/ekranix-gui.so" ] || fail "no windows' module"
+  desktop-file-validate "$usr/share/applications/ekranix.desktop" || fail "desktop-file-validate"
+  appstreamcli validate --no-net "$usr/share/metainfo/org.ekranix.Ekranix.metainfo.xml" || fail "appstreamcli validate"
+  [ -f "$usr/share/icons/hicolor/scalable/apps/ekranix.svg" ] || fail "no scalable icon"
+  [ "$(identify -format %wx%h "$usr/share/icons/hicolor/256x256/apps/ekranix.png")" = 256x256 ] || fail "256 px icon"
+  # The menu entry and its actions run options the program knows.
+  grep '^Exec=' "$usr/share/applications/ekranix.desktop" | sed 's/^Exec=ekranix *//' | while read -r args; do
+    [ -z "$args" ] && continue
+    # shellcheck disable=SC2086
+    status=0; DISPLAY= "$usr/bin/ekranix" $args 2>"$E2E_TMP/err" || status=$?
+    grep -q 'aucun affichage' "$E2E_TMP/err" || fail "action '$args' refused: $(cat "$E2E_TMP/err")"
+  done
+}
+
+region_capture() { # binary: a --region capture on a virtual display, read back
+  start_x 640x480
+  convert -size 640x480 plasma:fractal -seed 3 -depth 8 "PNG24:$E2E_TMP/bg.png"
+  display -window root "$E2E_TMP/bg.png" 2>/dev/null || true
+  "$1" --region 10,20,200,100 -o "$E2E_TMP/shot.png" >/dev/null || fail "--region capture failed"
+  convert "$E2E_TMP/bg.png" -crop 200x100+10+20 +repage "PNG24:$E2E_TMP/want.png"
+  [ "$(compare -metric AE "$E2E_TMP/shot.png" "$E2E_TMP/want.png" null: 2>&1)" = 0 ] || fail "wrong pixels"
+  # Without options the window comes up: the windows' module is found.
+  "$1" &
+  E2E_PIDS+=($!)
+  wait_window 'Ekranix 2 Beta 55' >/dev/null || fail "no window from the installed program"
+}
+
+case $1 in
+*.deb)
+  deb=$(realpath "$1")
+  if dpkg-query -W -f='${Status}' ekranix 2>/dev/null | grep -q 'install ok installed'; then
+    echo "ekranix is already installed on this machine: the package test leaves it alone."
+    exit 0
+  fi
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  remove() { "${sudo[@]}" dpkg -P ekranix >/dev/null || true; }
+  trap 'remove; e2e_cleanup' EXIT
+  "${sudo[@]}" dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"
+  dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "Depends lacks Qt: $(dpkg-deb -f "$deb" Depends)"
+  /usr/bin/ekranix --version | grep -q '^Ekranix' || fail "ekranix --version"
+  check_tree /usr
+  region_capture /usr/bin/ekranix
+  echo "package: ok"
+  ;;
+*)
+  build=$(dirname "$(dirname "$(realpath "$1")")")
+  DESTDIR=$E2E_TMP/root cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
+  check_tree "$E2E_TMP/root/usr"
+  # The installed program finds its windows' module where it was installed.
+  region_capture "$E2E_TMP/root/usr/bin/ekranix"
+  echo "install: ok"
+  ;;
+esac
