@@ -3,7 +3,10 @@
 #include "core/Errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <limits>
 
 namespace ekx {
@@ -18,6 +21,50 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
     reset(width, height, format);
 }
 
+Bitmap::Bitmap(const Bitmap& other)
+    : width_(other.width_), height_(other.height_), stride_(other.stride_), format_(other.format_),
+      size_(other.size_), palette_(other.palette_)
+{
+    if (size_ > 0) {
+        data_.reset(static_cast<std::uint8_t*>(std::malloc(size_)));
+        if (!data_)
+            throw std::bad_alloc();
+        std::memcpy(data_.get(), other.data_.get(), size_);
+    }
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)), height_(std::exchange(other.height_, 0)),
+      stride_(std::exchange(other.stride_, 0)), format_(other.format_), data_(std::move(other.data_)),
+      size_(std::exchange(other.size_, 0)), palette_(std::move(other.palette_))
+{
+    other.palette_.clear();
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
+{
+    if (this != &other) {
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        stride_ = std::exchange(other.stride_, 0);
+        format_ = other.format_;
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        palette_ = std::move(other.palette_);
+        other.palette_.clear();
+    }
+    return *this;
+}
+
+Bitmap& Bitmap::operator=(const Bitmap& other)
+{
+    if (this != &other) {
+        Bitmap copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 void Bitmap::reset(int width, int height, PixelFormat format)
 {
     width = std::max(width, 0);
@@ -28,11 +75,16 @@ void Bitmap::reset(int width, int height, PixelFormat format)
     if (stride > std::numeric_limits<int>::max()
         || (height > 0 && stride > static_cast<long long>(std::numeric_limits<std::ptrdiff_t>::max()) / height / 2))
         throw Error("Image trop grande : " + std::to_string(width) + " × " + std::to_string(height) + " pixels.");
+    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    std::unique_ptr<std::uint8_t[], Free> data(size > 0 ? static_cast<std::uint8_t*>(std::calloc(size, 1)) : nullptr);
+    if (size > 0 && !data)
+        throw std::bad_alloc();
     width_ = width;
     height_ = height;
     format_ = format;
     stride_ = static_cast<int>(stride);
-    data_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    data_ = std::move(data);
+    size_ = size;
     palette_.clear();
 }
 

@@ -3,6 +3,8 @@
 // Rows are padded to 4 bytes (as device-independent bitmaps are), so the
 // same rows can be wrapped by a painter or written to a BMP file directly.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace ekx {
@@ -18,6 +20,11 @@ class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(int width, int height, PixelFormat format = PixelFormat::pf24bit);
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    // A moved-from bitmap is empty.
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -27,11 +34,11 @@ public:
     // Bytes from one row start to the next (multiple of 4).
     int stride() const { return stride_; }
 
-    std::uint8_t* scanLine(int y) { return data_.data() + static_cast<std::size_t>(y) * stride_; }
-    const std::uint8_t* scanLine(int y) const { return data_.data() + static_cast<std::size_t>(y) * stride_; }
-    std::uint8_t* bits() { return data_.data(); }
-    const std::uint8_t* bits() const { return data_.data(); }
-    std::size_t byteCount() const { return data_.size(); }
+    std::uint8_t* scanLine(int y) { return data_.get() + static_cast<std::size_t>(y) * stride_; }
+    const std::uint8_t* scanLine(int y) const { return data_.get() + static_cast<std::size_t>(y) * stride_; }
+    std::uint8_t* bits() { return data_.get(); }
+    const std::uint8_t* bits() const { return data_.get(); }
+    std::size_t byteCount() const { return size_; }
 
     // Colour table of an 8-bit bitmap (empty for 24-bit ones).
     std::vector<PaletteEntry>& palette() { return palette_; }
@@ -52,7 +59,13 @@ private:
     int height_ = 0;
     int stride_ = 0;
     PixelFormat format_ = PixelFormat::pf24bit;
-    std::vector<std::uint8_t> data_;
+    // calloc'ed: a large picture gets its zero pages from the system without
+    // a pass of ours over them (a screen grab overwrites them all anyway).
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> data_;
+    std::size_t size_ = 0;
     std::vector<PaletteEntry> palette_;
 };
 
