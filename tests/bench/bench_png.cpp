@@ -98,36 +98,46 @@ void BM_Png8(benchmark::State& state)
 }
 BENCHMARK(BM_Png8)->Apply(Sizes);
 
-// The floor: the same filtered rows through deflate alone, level 9.
-void BM_DeflateAlone(benchmark::State& state)
+// The rows as the PNG holds them: filter byte, then RGB Sub-filtered.
+std::vector<std::uint8_t> FilteredRows(const Bitmap& picture)
 {
-    const Bitmap& picture = Picture(state);
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(picture.width());
     std::vector<std::uint8_t> filtered;
     filtered.reserve((rowBytes + 1) * picture.height());
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t* row = picture.scanLine(y);
+        auto raw = [&](std::size_t k) { return row[(k / 3) * 3 + 2 - k % 3]; };
         filtered.push_back(1);
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            // RGB from BGR, then Sub.
-            auto raw = [&](std::size_t k) { return row[(k / 3) * 3 + 2 - k % 3]; };
+        for (std::size_t i = 0; i < rowBytes; ++i)
             filtered.push_back(std::uint8_t(raw(i) - (i >= 3 ? raw(i - 3) : 0)));
-        }
     }
+    return filtered;
+}
+
+// The floor: the same filtered rows through deflate alone, level 9, in one
+// call (state.range(1) == 0) or one row per call as the writer feeds it (1).
+void BM_DeflateAlone(benchmark::State& state)
+{
+    const Bitmap& picture = Picture(state);
+    const std::vector<std::uint8_t> filtered = FilteredRows(picture);
+    const std::size_t chunk = state.range(1) ? filtered.size() / picture.height() : filtered.size();
     std::vector<std::uint8_t> out(compressBound(filtered.size()));
     for (auto _ : state) {
         z_stream z{};
         deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-        z.next_in = filtered.data();
-        z.avail_in = static_cast<uInt>(filtered.size());
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
+        for (std::size_t at = 0; at < filtered.size(); at += chunk) {
+            z.next_in = const_cast<std::uint8_t*>(filtered.data()) + at;
+            z.avail_in = static_cast<uInt>(chunk);
+            deflate(&z, Z_NO_FLUSH);
+        }
         deflate(&z, Z_FINISH);
         deflateEnd(&z);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_DeflateAlone)->Apply(Sizes);
+BENCHMARK(BM_DeflateAlone)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 
 void BM_Jpeg(benchmark::State& state)
 {
