@@ -2,6 +2,7 @@
 
 #include "app/CommandLineCapture.h"
 #include "app/GuiModule.h"
+#include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "platform/x11/ClipboardServer.h"
@@ -348,7 +349,7 @@ int Run(int argc, char** argv, const Plan& plan)
         WriteAllToFd(1, EncodeImage(*picture, plan.outputFormat, plan.quality));
     } else if (!r.output.empty()) {
         if (plan.outputFormat == ImageFormat::Bmp)
-            WriteBmpDirect(*picture, r.output);
+            WriteBmpFile(*picture, r.output);
         else
             WriteFileAtomic(r.output, EncodeImage(*picture, plan.outputFormat, plan.quality));
         written.push_back(r.output);

@@ -73,10 +73,6 @@ std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format,
 std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
                           const std::string& name, ImageFormat format);
 
-// A 24-bit picture as a BMP file, the same bytes as EncodeBmp, written
-// straight from the picture's rows (a screen's worth is not copied first).
-// Replaces the file only once complete; throws Error naming the file.
-void WriteBmpDirect(const Bitmap& picture, const std::string& path);
 
 // Everything to standard output (or another descriptor); throws Error.
 void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes);

@@ -50,7 +50,11 @@ std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask)
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture)
+namespace {
+
+// File header, information header and colour table: everything before the
+// pixel rows.
+std::vector<std::uint8_t> Headers(const Bitmap& picture)
 {
     const int bpp = picture.bitsPerPixel();
     const std::uint32_t colours = bpp == 8 ? 256u : 0u;
@@ -61,7 +65,7 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture)
     if (fileSize > std::numeric_limits<std::uint32_t>::max())
         throw Error("Image trop grande pour le format BMP.");
 
-    std::vector<std::uint8_t> out(fileSize, 0);
+    std::vector<std::uint8_t> out(offset, 0);
     out[0] = 'B';
     out[1] = 'M';
     Put32(out, 2, std::uint32_t(fileSize));
@@ -74,24 +78,45 @@ std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture)
     Put32(out, 30, 0); // BI_RGB
     Put32(out, 34, std::uint32_t(imageSize));
     Put32(out, 46, colours);
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        if (i < picture.palette().size()) {
-            const PaletteEntry& e = picture.palette()[i];
-            out[54 + 4 * i] = e.b;
-            out[54 + 4 * i + 1] = e.g;
-            out[54 + 4 * i + 2] = e.r;
-        }
+    for (std::uint32_t i = 0; i < colours && i < picture.palette().size(); ++i) {
+        const PaletteEntry& e = picture.palette()[i];
+        out[54 + 4 * i] = e.b;
+        out[54 + 4 * i + 1] = e.g;
+        out[54 + 4 * i + 2] = e.r;
     }
-    const std::size_t copy = static_cast<std::size_t>(picture.width()) * bpp / 8;
-    for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(out.data() + offset + rowBytes * static_cast<std::size_t>(picture.height() - 1 - y),
-                    picture.scanLine(y), copy);
+    return out;
+}
+
+// The picture's own rows are padded as BMP rows are: the file is the
+// headers, then those rows bottom-up.
+std::vector<ByteSpan> FileParts(const Bitmap& picture, const std::vector<std::uint8_t>& headers)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.stride());
+    std::vector<ByteSpan> parts;
+    parts.reserve(static_cast<std::size_t>(picture.height()) + 1);
+    parts.push_back({headers.data(), headers.size()});
+    for (int y = picture.height() - 1; y >= 0; --y)
+        parts.push_back({picture.scanLine(y), rowBytes});
+    return parts;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture)
+{
+    const std::vector<std::uint8_t> headers = Headers(picture);
+    std::vector<std::uint8_t> out;
+    out.reserve(headers.size() + picture.byteCount());
+    for (const ByteSpan& part : FileParts(picture, headers))
+        out.insert(out.end(), part.data, part.data + part.size);
     return out;
 }
 
 void WriteBmpFile(const Bitmap& picture, const std::string& path)
 {
-    WriteFileAtomic(path, EncodeBmp(picture));
+    // Written straight from the rows: a screen's worth is not copied first.
+    const std::vector<std::uint8_t> headers = Headers(picture);
+    WriteFileAtomic(path, FileParts(picture, headers));
 }
 
 Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& name)

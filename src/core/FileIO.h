@@ -6,11 +6,21 @@
 
 namespace ekx {
 
+// A piece of a file to write, in place (no copy is made).
+struct ByteSpan {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target only once complete, so a failed write never destroys an
 // existing file. New files get the usual 0666 & ~umask permissions.
 // Throws Error naming the file.
-void WriteFileAtomic(const std::string& path, const std::uint8_t* data, std::size_t size);
+void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& parts);
+inline void WriteFileAtomic(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    WriteFileAtomic(path, std::vector<ByteSpan>{{data, size}});
+}
 inline void WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     WriteFileAtomic(path, bytes.data(), bytes.size());

@@ -91,16 +91,16 @@ TEST(CommandLineCapture, RegionAfterTheDelayThenResizedWithTheResampler)
     EXPECT_EQ(*grab, ekx_test::ReferenceResizeBilinear(region, 33, 25));
 }
 
-TEST(CommandLineFiles, BmpWrittenFromTheRowsIsTheBmpWriterOutput)
+TEST(BmpFile, WrittenFromTheRowsIsTheEncodedBmp)
 {
     testing::TempDir dir;
     for (int w : {1, 2, 3, 4, 5, 37}) {
         const Bitmap picture = Pattern(w, 7);
         const std::string path = dir / ("p" + std::to_string(w) + ".bmp");
-        WriteBmpDirect(picture, path);
+        WriteBmpFile(picture, path);
         EXPECT_EQ(ReadWholeFile(path), EncodeBmp(picture)) << "width " << w;
     }
-    EXPECT_THROW(WriteBmpDirect(Pattern(3, 3), dir / "missing/x.bmp"), Error);
+    EXPECT_THROW(WriteBmpFile(Pattern(3, 3), dir / "missing/x.bmp"), Error);
 }
 
 TEST(CommandLineFiles, NumberedNamesNeverReplaceAFile)
