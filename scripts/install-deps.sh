@@ -15,7 +15,7 @@ run_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  xclip pngcheck libjpeg-turbo-progs dbus dbus-x11
+  xclip pngcheck libjpeg-turbo-progs dbus dbus-x11 x11-xserver-utils
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file
 )
