@@ -14,15 +14,9 @@
 using namespace ekx;
 using ekx::testing::TempDir;
 
-namespace {
+using ekx::testing::Slurp;
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+namespace {
 
 void Spit(const std::string& path, const std::string& text)
 {

@@ -29,14 +29,6 @@ using namespace ekx::testing;
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string PercentDecoded(const std::string& s)
 {
     std::string out;

@@ -16,14 +16,6 @@ using namespace ekx::testing;
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Remembers what the folder chooser was asked.
 class FolderDialogs : public ScriptedDialogs {
 public:

@@ -41,14 +41,6 @@ bool ClickOn(QWidget* w, QPoint at = {})
                 QStringLiteral("1")});
 }
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(SettingsWindow, ClickedThroughOnARealDesktop)
 {
     XServer server;
