@@ -2,9 +2,7 @@
 
 #include "annotate/TForm4.h"
 #include "app/TForm1.h"
-#include "app/WorkingDir.h"
 #include "capture/TForm3.h"
-#include "core/Bmp.h"
 #include "platform/qt/LinuxServices.h"
 #include "resize/TForm2.h"
 #include "settings/TForm5.h"
@@ -33,19 +31,7 @@ int StartWindow(EkranixApplication& app, const Bitmap* picture)
         // Once shown, so that the window manager's frame counts in the fit,
         // as after a capture made from the window.
         QTimer::singleShot(0, &form1, [&form1, picture] {
-            form1.Run([&form1, picture] {
-                const int w = picture->width(), h = picture->height();
-                if (w >= form1.services().screen.primaryScreenSize().x)
-                    form1.FillWorkArea();
-                else if (w >= 418)
-                    form1.SetClientSize(w + 10, h + 76);
-                else
-                    form1.SetClientSize(428, 382);
-                form1.SetPicture(*picture);
-                form1.PushSnapshot();
-                // "Recharger" goes back to this picture.
-                WriteBmpFile(*picture, WorkingDir() + "ekranixo.bmp");
-            });
+            form1.Run([&form1, picture] { form1.OpenPicture(*picture); });
         });
     }
     return app.exec();

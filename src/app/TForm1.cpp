@@ -4,6 +4,8 @@
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
 #include "app/WorkingDir.h"
+#include "core/Bmp.h"
+#include "platform/qt/X11Window.h"
 #include "settings/TForm5.h"
 
 #include <QCloseEvent>
@@ -229,17 +231,67 @@ void TForm1::SetScrollBoxAutoSize(bool on)
 void TForm1::SetStayOnTop(bool on)
 {
     stayOnTop_ = on;
-    // Through the window handle: keeps the native window (and its id).
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on); // no native window to keep yet
+        return;
+    }
+    // On X11 the window manager is told directly: a change of Qt's flag makes
+    // Qt destroy and recreate the native window at the next show, leaving
+    // the settings window transient for a window that no longer exists.
+    if (X11SetKeepAbove(this, on))
+        return;
     if (QWindow* w = windowHandle())
         w->setFlag(Qt::WindowStaysOnTopHint, on);
-    else
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void TForm1::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    // Qt maps the window with the state of its flag, which stays "on top".
+    if (visible && !stayOnTop_)
+        X11SetKeepAbove(this, false);
+}
+
+QMargins TForm1::FrameMargins()
+{
+    if (const auto extents = X11FrameExtents(this)) {
+        knownFrame_ = *extents;
+    } else if (frameGeometry() != geometry()) {
+        const QRect f = frameGeometry(), g = geometry();
+        knownFrame_ = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    }
+    // Before anyone framed us, the frame of the design (8 × 27).
+    return knownFrame_.value_or(QMargins(4, 23, 4, 4));
 }
 
 void TForm1::SetPicture(const Bitmap& bitmap)
 {
     picture_ = bitmap;
     PictureChanged();
+}
+
+void TForm1::OpenPicture(const Bitmap& bitmap)
+{
+    const int w = bitmap.width(), h = bitmap.height();
+    const Rect area = services_.screen.workArea();
+    const QMargins m = FrameMargins();
+    if (w + 9 + m.left() + m.right() > area.width() || h + 76 + m.top() + m.bottom() > area.height()) {
+        FillWorkArea();
+        SetPicture(bitmap);
+    } else if (w >= 418) {
+        // As "Recharger" fits a picture: the box takes the picture's size.
+        SetClientSize(w + 9, h + 76);
+        SetPicture(bitmap);
+        SetScrollBoxAutoSize(true);
+        CenterMainWindow();
+    } else {
+        SetScrollBoxAutoSize(false);
+        SetClientSize(428, 382);
+        SetScrollBoxBounds(3, 45, 422, 259);
+        SetPicture(bitmap);
+    }
+    PushSnapshot();
+    WriteBmpFile(bitmap, WorkingDir() + "ekranixo.bmp");
 }
 
 void TForm1::PictureChanged()

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace ekx {
 
@@ -109,6 +110,12 @@ public:
     // Fills the desktop work area, frame included.
     void FillWorkArea();
     void SetOuterSize(int width, int height);
+    // The window manager's frame around the client area, as it is or will
+    // be once the window is shown (the design's frame until known).
+    QMargins FrameMargins();
+    // Places the client area's top-left corner (move() places the frame as
+    // Qt last knew it).
+    void MoveClientTo(int x, int y) { setGeometry(x, y, width(), height()); }
     // The zone chosen on the overlay (overlay coordinates), or none.
     void ZoneSelected(const Rect& zone);
     void ZoneCancelled();
@@ -120,6 +127,10 @@ public:
     const SnapshotHistory& history() const { return history_; }
     // Makes bitmap the picture (the display takes its size).
     void SetPicture(const Bitmap& bitmap);
+    // A picture given at start (ekranix -e): shown whole, without scroll
+    // bars where the screen allows, as the first snapshot and the one
+    // "Recharger" goes back to.
+    void OpenPicture(const Bitmap& bitmap);
     void PictureChanged();
 
     // Window fitting.
@@ -157,6 +168,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
+public:
+    void setVisible(bool visible) override;
+
 private:
     void FormCreate();
     void FormClose();
@@ -188,6 +202,7 @@ private:
     int sbLeft_ = 3, sbTop_ = 45, sbRight_ = 10, sbBottom_ = 35;
     bool scrollAutoSize_ = false;
     bool stayOnTop_ = true;
+    std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;
 };
 

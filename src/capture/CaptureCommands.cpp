@@ -58,8 +58,11 @@ bool TForm1::OnTheFlyResize(Bitmap& bitmap)
 void TForm1::CenterMainWindow()
 {
     const Point screen = services_.screen.primaryScreenSize();
-    const QRect frame = frameGeometry();
-    move((screen.x - frame.width()) / 2, (screen.y - frame.height()) / 2);
+    const QMargins m = FrameMargins();
+    const int outerW = width() + m.left() + m.right(), outerH = height() + m.top() + m.bottom();
+    // Placed by its client area: Qt's idea of the frame lags behind the
+    // window manager's after each show.
+    MoveClientTo((screen.x - outerW) / 2 + m.left(), (screen.y - outerH) / 2 + m.top());
 }
 
 void TForm1::HideForGrab()
@@ -72,31 +75,29 @@ void TForm1::HideForGrab()
 void TForm1::FillWorkArea()
 {
     const Rect area = services_.screen.workArea();
-    const QRect frame = frameGeometry(), inner = geometry();
-    const int extraW = frame.width() - inner.width(), extraH = frame.height() - inner.height();
-    move(area.left, area.top);
-    SetClientSize(area.width() - extraW, area.height() - extraH);
+    const QMargins m = FrameMargins();
+    MoveClientTo(area.left + m.left(), area.top + m.top());
+    SetClientSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
 }
 
 void TForm1::SetOuterSize(int width, int height)
 {
-    const QRect frame = frameGeometry(), inner = geometry();
-    const bool framed = frame.width() > inner.width();
-    // Before the window manager has framed us, the frame of the design.
-    SetClientSize(width - (framed ? frame.width() - inner.width() : 8),
-                  height - (framed ? frame.height() - inner.height() : 27));
+    const QMargins m = FrameMargins();
+    SetClientSize(width - m.left() - m.right(), height - m.top() - m.bottom());
 }
 
 void TForm1::Capture_bureauClick()
 {
     if (history_.count() > 0)
         ClearHistory();
-    HideForGrab();
-    ResizeApplied = false;
-    panelTempo_->hide();
-    CaptureDelay();
-    GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
-    show();
+    {
+        const ShowAgain showAgain{this}; // also when the grab fails
+        HideForGrab();
+        ResizeApplied = false;
+        panelTempo_->hide();
+        CaptureDelay();
+        GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
+    }
 
     bool widthRefused = false;
     std::exception_ptr failure;
@@ -145,7 +146,8 @@ void TForm1::Capture_fenetreClick()
             SetStayOnTop(false);
             SetScrollBoxAutoSize(false);
             FillWorkArea();
-            SetScrollBoxBounds(scrollBox_->x(), scrollBox_->y(), frameGeometry().width(), height() - 150);
+            SetScrollBoxBounds(scrollBox_->x(), scrollBox_->y(), width() + FrameMargins().left() + FrameMargins().right(),
+                               height() - 150);
             SetClientSize(w + 9, height());
             CenterMainWindow();
         }

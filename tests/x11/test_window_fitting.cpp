@@ -1,0 +1,200 @@
+// The main window's fitting and stacking under a real window manager: the
+// frame openbox puts around us must count whatever the timing of its
+// reparenting, and switching stay-on-top while hidden must keep our window.
+#include "XServer.h"
+
+#include "app/EkranixApplication.h"
+#include "app/TForm1.h"
+#include "platform/doubles/Doubles.h"
+#include "platform/qt/X11Pause.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+using namespace ekx;
+using namespace ekx::testing;
+
+namespace {
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The client area as the X server has it, in root coordinates.
+Geometry ClientOnServer(xcb_connection_t* c, xcb_window_t w)
+{
+    Geometry g;
+    auto* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!geo)
+        return g;
+    const xcb_window_t root = geo->root;
+    g.width = geo->width;
+    g.height = geo->height;
+    std::free(geo);
+    auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
+    if (t) {
+        g.x = t->dst_x;
+        g.y = t->dst_y;
+        std::free(t);
+    }
+    return g;
+}
+
+std::vector<std::uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, const char* name)
+{
+    std::vector<std::uint32_t> values;
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return values;
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom->atom, XCB_ATOM_ANY, 0, 16), nullptr);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        values.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    std::free(atom);
+    return values;
+}
+
+xcb_atom_t Atoms(xcb_connection_t* c, const char* name)
+{
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    return a;
+}
+
+std::vector<std::uint32_t> AtomList(xcb_connection_t* c, xcb_window_t w, const char* name)
+{
+    std::vector<std::uint32_t> values;
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, Atoms(c, name), XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        values.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return values;
+}
+
+class WindowFitting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running());
+        ASSERT_TRUE(server.startWindowManager());
+        ::setenv("DISPLAY", server.display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", runtime.path().c_str(), 1);
+        c = server.connect();
+        ASSERT_NE(c, nullptr);
+    }
+    void TearDown() override
+    {
+        if (c)
+            xcb_disconnect(c);
+    }
+    XServer server{1280, 1024};
+    TempDir runtime;
+    xcb_connection_t* c = nullptr;
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+};
+
+TEST_F(WindowFitting, DesktopCaptureFillsTheWorkAreaWhateverTheFrameTiming)
+{
+    EkranixApplication app(argc, argv);
+    FakeServices fakes;
+    fakes.screen.screen = Bitmap(1280, 1024);
+    TForm1 form1(fakes.services());
+    form1.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+    const auto id = static_cast<xcb_window_t>(form1.winId());
+
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        form1.Capture_bureauClick();
+        // Let the window manager carry out what we asked.
+        QTest::qWait(300);
+        const auto extents = Cardinals(c, id, "_NET_FRAME_EXTENTS");
+        ASSERT_EQ(extents.size(), 4u);
+        const Geometry g = ClientOnServer(c, id);
+        const int l = int(extents[0]), r = int(extents[1]), t = int(extents[2]), b = int(extents[3]);
+        EXPECT_EQ(g.x - l, 0) << attempt;
+        EXPECT_EQ(g.y - t, 0) << attempt;
+        EXPECT_EQ(g.width + l + r, 1280) << attempt;
+        EXPECT_EQ(g.height + t + b, 1024) << attempt;
+    }
+    EXPECT_TRUE(fakes.dialogs.messages.empty());
+}
+
+TEST_F(WindowFitting, CancelledZoneGivesTheOuterSizeWhetherTheFrameIsKnownOrNot)
+{
+    EkranixApplication app(argc, argv);
+    FakeServices fakes;
+    fakes.screen.screen = Bitmap(1280, 1024);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TForm1 form1(fakes.services());
+        form1.show();
+        if (attempt > 0) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+        }
+        form1.HideForGrab();
+        form1.ZoneCancelled();
+        QTest::qWait(300);
+        const auto id = static_cast<xcb_window_t>(form1.winId());
+        const auto extents = Cardinals(c, id, "_NET_FRAME_EXTENTS");
+        ASSERT_EQ(extents.size(), 4u);
+        const Geometry g = ClientOnServer(c, id);
+        EXPECT_EQ(g.width + int(extents[0] + extents[1]), 436) << attempt;
+        EXPECT_EQ(g.height + int(extents[2] + extents[3]), 408) << attempt;
+    }
+}
+
+TEST_F(WindowFitting, StayOnTopSwitchedWhileHiddenKeepsTheNativeWindow)
+{
+    EkranixApplication app(argc, argv);
+    FakeServices fakes;
+    TForm1 form1(fakes.services());
+    form1.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+    const WId before = form1.winId();
+
+    static bool recreated;
+    recreated = false;
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        recreated = recreated || text.contains(QStringLiteral("recreate"));
+    });
+    const auto above = [&] {
+        const xcb_atom_t atom = Atoms(c, "_NET_WM_STATE_ABOVE");
+        const auto states = AtomList(c, xcb_window_t(before), "_NET_WM_STATE");
+        return std::find(states.begin(), states.end(), atom) != states.end();
+    };
+    // Off while hidden (the progress window of a capture): shown again
+    // without being on top, the same window.
+    form1.HideForGrab();
+    form1.SetStayOnTop(false);
+    form1.show();
+    QTest::qWait(300);
+    EXPECT_FALSE(above());
+    // On again while shown, then hidden and shown: still on top.
+    form1.SetStayOnTop(true);
+    QTest::qWait(200);
+    EXPECT_TRUE(above());
+    form1.HideForGrab();
+    form1.show();
+    QTest::qWait(300);
+    EXPECT_TRUE(above());
+    qInstallMessageHandler(previous);
+
+    EXPECT_FALSE(recreated);
+    EXPECT_EQ(form1.windowHandle()->winId(), before);
+}
+
+} // namespace
