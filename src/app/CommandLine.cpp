@@ -65,9 +65,12 @@ Destination (au moins une) :
   -v, --version           afficher la version
 
 Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
-avec « -o - »). Code de sortie : 0 si tout a réussi ; 1 pour une erreur
-d'utilisation ou une sélection annulée ; 2 si la capture ou l'écriture
-a échoué.
+avec « -o - »), une ligne par fichier ; un nom qui contient un saut de
+ligne ou un autre caractère de contrôle s'affiche sous la forme $'...'
+du shell. Chaque option à valeur ne se donne qu'une fois.
+
+Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
+une sélection annulée ; 2 si la capture ou l'écriture a échoué.
 )";
 
 // One line on standard error, the program's name first; a name with a
