@@ -16,6 +16,10 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xclip pngcheck libjpeg-turbo-progs dbus dbus-x11 x11-xserver-utils
+  # a French locale built in the tests (localedef) and the C library's French texts
+  locales libc-l10n
+  # GLib's launcher, an independent reader of the desktop entries we write
+  libglib2.0-bin
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file
 )

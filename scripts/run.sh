@@ -3,12 +3,17 @@
 # Without any display, starts it on a private virtual display and captures
 # that screen with its own command line (ekranix -f -o FILE.png), which
 # prints the path of the PNG it wrote; then says how to use it for real.
+#   scripts/run.sh [BINARY]   BINARY: an ekranix already built, run instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DEKRANIX_TESTS=OFF -DEKRANIX_BENCH=OFF >/dev/null
-cmake --build build-release --target ekranix
-binary=$PWD/build-release/src/ekranix
+if [ -n "${1:-}" ]; then
+  binary=$(realpath "$1")
+else
+  cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DEKRANIX_TESTS=OFF -DEKRANIX_BENCH=OFF >/dev/null
+  cmake --build build-release --target ekranix
+  binary=$PWD/build-release/src/ekranix
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$binary"
@@ -30,6 +35,19 @@ rm -f "$fifo"
 export DISPLAY=:$num XDG_RUNTIME_DIR=$runtime
 openbox >/dev/null 2>&1 &
 pids+=($!)
+# A window mapped before the window manager runs is never shown: start the
+# program only once openbox has announced itself on the root window (its
+# check window exists and names itself).
+wm_window() { # window: the id its _NET_SUPPORTING_WM_CHECK names
+  xprop -id "$1" _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p'
+}
+wm_ready() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
+  [ -n "$check" ] && [ "$(wm_window "$check")" = "$check" ]
+}
+for _ in $(seq 1 100); do wm_ready && break; sleep 0.1; done
+wm_ready || { echo "Le gestionnaire de fenêtres (openbox) n'a pas démarré." >&2; exit 1; }
 "$binary" &
 pids+=($!)
 for _ in $(seq 1 100); do

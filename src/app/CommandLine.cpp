@@ -11,9 +11,11 @@
 
 #include <QCommandLineParser>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <new>
@@ -63,21 +65,43 @@ Destination (au moins une) :
   -v, --version           afficher la version
 
 Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
-avec « -o - »). Code de sortie : 0 si tout a réussi ; 1 pour une erreur
-d'utilisation ou une sélection annulée ; 2 si la capture ou l'écriture
-a échoué.
+avec « -o - »), une ligne par fichier ; un nom qui contient un saut de
+ligne ou un autre caractère de contrôle s'affiche sous la forme $'...'
+du shell. Chaque option à valeur ne se donne qu'une fois.
+
+Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
+une sélection annulée ; 2 si la capture ou l'écriture a échoué.
 )";
 
-// One line on standard error, the program's name first.
+// One line on standard error, the program's name first; a name with a
+// line break in it must not split it.
 int Fail(int status, const std::string& text)
 {
-    std::fprintf(stderr, "ekranix : %s\n", text.c_str());
+    std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str());
     return status;
 }
 
 int Usage(const std::string& text) { return Fail(1, text); }
 
-std::string Quoted(const QString& s) { return "« " + s.toStdString() + " »"; }
+// The arguments go through the parser as Latin-1, one character per byte,
+// and come back out as the very same bytes: file names on Linux are bytes,
+// and one that is not valid UTF-8 must still name that file.
+QString FromArgument(const char* arg) { return QString::fromLatin1(arg); }
+std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
+
+std::string Quoted(const std::string& s) { return "« " + QuotedName(s) + " »"; }
+std::string Quoted(const QString& s) { return Quoted(Bytes(s)); }
+
+// Standard output once everything is printed: a path that could not be
+// written is a failure (a full disk, a closed pipe), never a silent success.
+int FinishOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int err = errno ? errno : EIO;
+    return Fail(2, std::string("impossible d'écrire sur la sortie standard : ") + std::strerror(err) + ".");
+}
 
 // Blocking pauses without any window to flush.
 class SleepPause : public Pause {
@@ -99,7 +123,7 @@ int Parse(int argc, char** argv, Plan& plan)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << FromArgument(argv[i]);
 
     QCommandLineParser parser;
     const QCommandLineOption fullscreen({"f", "fullscreen"}, {});
@@ -135,12 +159,20 @@ int Parse(int argc, char** argv, Plan& plan)
     }
     if (parser.isSet(help)) {
         std::fputs(kHelp, stdout);
-        return 0;
+        return FinishOutput(0);
     }
     if (parser.isSet(version)) {
         std::printf("Ekranix %s\n", EKRANIX_VERSION);
-        return 0;
+        return FinishOutput(0);
     }
+    // One value each: of two, which one was meant?
+    for (const QCommandLineOption* option : {&region, &delay, &width, &output, &quality, &folder, &name})
+        if (parser.values(*option).size() > 1) {
+            QString names;
+            for (const QString& n : option->names())
+                names += (names.isEmpty() ? "" : ", ") + QString(n.size() == 1 ? "-" : "--") + n;
+            return Usage("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
+        }
     if (!parser.positionalArguments().isEmpty())
         return Usage("argument inattendu " + Quoted(parser.positionalArguments().first())
                      + " (voir ekranix --help).");
@@ -162,7 +194,7 @@ int Parse(int argc, char** argv, Plan& plan)
 
     if (parser.isSet(region)) {
         const QString text = parser.value(region);
-        const auto rect = ParseRegion(text.toStdString());
+        const auto rect = ParseRegion(Bytes(text));
         if (!rect)
             return Usage("rectangle invalide " + Quoted(text)
                          + " : X,Y,LARGEUR,HAUTEUR attendu, en pixels, largeur et hauteur d'au moins 1.");
@@ -170,7 +202,7 @@ int Parse(int argc, char** argv, Plan& plan)
     }
     if (parser.isSet(delay)) {
         const QString text = parser.value(delay);
-        const auto seconds = ParseIntInRange(text.toStdString(), 0, kMaxDelaySeconds);
+        const auto seconds = ParseIntInRange(Bytes(text), 0, kMaxDelaySeconds);
         if (!seconds)
             return Usage("délai invalide " + Quoted(text) + " : un nombre entier de secondes de 0 à 20.");
         r.delaySeconds = *seconds;
@@ -178,14 +210,14 @@ int Parse(int argc, char** argv, Plan& plan)
     r.pointer = parser.isSet(pointer);
     if (parser.isSet(width)) {
         const QString text = parser.value(width);
-        const auto pixels = ParseIntInRange(text.toStdString(), 1, kMaxCoordinate);
+        const auto pixels = ParseIntInRange(Bytes(text), 1, kMaxCoordinate);
         if (!pixels)
             return Usage("largeur invalide " + Quoted(text) + " : un nombre de pixels de 1 à 32767.");
         r.width = *pixels;
     }
     if (parser.isSet(quality)) {
         const QString text = parser.value(quality);
-        const auto q = ParseIntInRange(text.toStdString(), 1, 100);
+        const auto q = ParseIntInRange(Bytes(text), 1, 100);
         if (!q)
             return Usage("qualité JPEG invalide " + Quoted(text) + " : un nombre de 1 à 100.");
         r.quality = *q;
@@ -193,7 +225,7 @@ int Parse(int argc, char** argv, Plan& plan)
 
     r.png8 = parser.isSet(png8);
     if (parser.isSet(output)) {
-        r.output = parser.value(output).toStdString();
+        r.output = Bytes(parser.value(output));
         if (r.output.empty())
             return Usage("nom de fichier vide après -o.");
         if (r.output == "-") {
@@ -209,8 +241,8 @@ int Parse(int argc, char** argv, Plan& plan)
     if (parser.isSet(folder) != parser.isSet(name))
         return Usage("--folder et --name vont ensemble : le dossier et la base des noms numérotés.");
     if (parser.isSet(folder)) {
-        r.folder = parser.value(folder).toStdString();
-        r.name = parser.value(name).toStdString();
+        r.folder = Bytes(parser.value(folder));
+        r.name = Bytes(parser.value(name));
         if (r.folder.empty())
             return Usage("dossier vide après --folder.");
         // The base is a file name, never a way out of the folder.
@@ -228,7 +260,14 @@ int Parse(int argc, char** argv, Plan& plan)
     const bool jpegOut = !r.output.empty() && plan.outputFormat == ImageFormat::Jpeg;
     if (!r.folder.empty() || (!r.quality && jpegOut))
         stored = ReadStoredOptions(IniFile(SettingsFilePath()));
-    plan.folderFormat = StoredFormat(stored);
+    if (!r.folder.empty()) {
+        const auto format = StoredFormat(stored);
+        if (!format)
+            return Fail(2, "aucun format d'enregistrement n'est choisi dans les réglages ("
+                               + QuotedName(SettingsFilePath())
+                               + ") : choisissez-en un dans la fenêtre des réglages, ou utilisez -o.");
+        plan.folderFormat = *format;
+    }
     plan.quality = r.quality ? *r.quality : std::clamp(stored.jpg_compression, 1, 100);
 
     if (r.png8) {
@@ -309,19 +348,19 @@ int Run(int argc, char** argv, const Plan& plan)
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
-        return Fail(2, "le dossier « " + r.folder + " » n'existe pas ou n'est pas un dossier.");
+        return Fail(2, "le dossier " + Quoted(r.folder) + " n'existe pas ou n'est pas un dossier.");
     if (!r.output.empty() && r.output != "-") {
         const fs::path parent = fs::path(r.output).parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec))
-            return Fail(2, "impossible d'écrire « " + r.output + " » : le dossier « " + parent.string()
-                               + " » n'existe pas.");
+            return Fail(2, "impossible d'écrire " + Quoted(r.output) + " : le dossier " + Quoted(parent.string())
+                               + " n'existe pas.");
     }
 
     const std::string display = DisplayName();
     auto screen = XcbScreenSource::open();
     if (!screen)
         return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
-                                       : "impossible de se connecter à l'affichage « " + display + " ».");
+                                       : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
 
     GuiEnd gui{argc, argv};
     SleepPause pause;
@@ -359,12 +398,13 @@ int Run(int argc, char** argv, const Plan& plan)
             WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality), r.folder, r.name, plan.folderFormat));
     if (r.output != "-")
         for (const std::string& path : written)
-            std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
+            std::printf("%s\n", QuotedName(path).c_str());
+    if (const int status = FinishOutput(0); status != 0)
+        return status;
 
     // A helper of ours keeps serving the copy once we have quit.
     if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
-        return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage « " + display + " ».");
+        return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
 
     if (r.edit) {
         GuiCall call;

@@ -10,6 +10,7 @@
 #include "output/JpegWriter.h"
 #include "output/pngimage.h"
 #include "resize/U_Interpolation_BiLineaire.h"
+#include "settings/SaveFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,17 +81,22 @@ std::optional<ImageFormat> FormatOfFile(const std::string& path)
     return std::nullopt;
 }
 
-ImageFormat StoredFormat(const StoredOptions& o)
+std::optional<ImageFormat> StoredFormat(const StoredOptions& o)
 {
-    // The order in which the save command looks at the choices.
-    if (o.png_256)
-        return ImageFormat::Png;
-    if (o.png_8)
+    // The window's choice, so both save the same way from the same file.
+    const auto chosen = ChosenSaveFormat(o);
+    if (!chosen)
+        return std::nullopt;
+    switch (*chosen) {
+    case SaveFormat::Png8:
         return ImageFormat::Png8;
-    if (o.jpg)
+    case SaveFormat::Jpeg:
         return ImageFormat::Jpeg;
-    if (o.bmp)
+    case SaveFormat::Bmp:
         return ImageFormat::Bmp;
+    case SaveFormat::Png:
+        break;
+    }
     return ImageFormat::Png;
 }
 
@@ -113,8 +119,18 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
     switch (request.kind) {
     case CaptureKind::ActiveWindow:
         return GrabForegroundWindow(screen, request.pointer);
-    case CaptureKind::Region:
+    case CaptureKind::Region: {
+        // Black outside the screen is fine at the edges, as for a window
+        // reaching past them; a region with nothing of the screen is not a capture.
+        const Rect desktop = screen.desktopRect();
+        const Rect& r = request.region;
+        if (r.right <= desktop.left || r.left >= desktop.right || r.bottom <= desktop.top || r.top >= desktop.bottom)
+            throw Error("rectangle « " + std::to_string(r.left) + "," + std::to_string(r.top) + ","
+                        + std::to_string(r.width()) + "," + std::to_string(r.height())
+                        + " » entièrement hors de l'écran (" + std::to_string(desktop.width()) + " × "
+                        + std::to_string(desktop.height()) + " pixels) : rien à capturer.");
         return GrabRectWithCursor(screen, request.pointer, request.region);
+    }
     default:
         return GrabDesktop(screen, request.pointer);
     }
@@ -168,6 +184,65 @@ std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::str
         }
         return path;
     }
+}
+
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// \n, \t... or \xHH for a control character.
+void AppendEscape(std::string& out, unsigned char c)
+{
+    static const char hex[] = "0123456789abcdef";
+    switch (c) {
+    case '\n':
+        out += "\\n";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    default:
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+}
+
+} // namespace
+
+std::string QuotedName(std::string_view name)
+{
+    const bool plain = std::none_of(name.begin(), name.end(), [](char c) { return IsControl(c); })
+        && name.substr(0, 2) != "$'";
+    if (plain)
+        return std::string(name);
+    std::string out = "$'";
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c))
+            AppendEscape(out, c);
+        else if (c == '\\' || c == '\'')
+            out += '\\', out += ch;
+        else
+            out += ch;
+    }
+    return out + "'";
+}
+
+std::string OneLine(std::string_view text)
+{
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c))
+            AppendEscape(out, c);
+        else
+            out += ch;
+    }
+    return out;
 }
 
 void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes)

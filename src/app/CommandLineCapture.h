@@ -49,13 +49,15 @@ std::optional<Rect> ParseRegion(std::string_view text);
 // .jpg, .jpeg, .bmp; nullopt for anything else.
 std::optional<ImageFormat> FormatOfFile(const std::string& path);
 
-// The format the settings window chose for saving.
-ImageFormat StoredFormat(const StoredOptions& options);
+// The format the settings window shows chosen for these options; none when
+// no format is chosen there.
+std::optional<ImageFormat> StoredFormat(const StoredOptions& options);
 // The extension automatic names take for a format, dot included.
 const char* FormatExtension(ImageFormat format);
 
 // The capture itself (not the interactive zone): waits the delay, grabs,
 // draws the cursor when asked. Resizing is separate (ResizeToWidth).
+// Throws Error for a region that shows nothing of the screen.
 std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request);
 
 // The on-the-fly resize: to that width, the height in proportion (MulDiv),
@@ -73,6 +75,12 @@ std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format,
 std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
                           const std::string& name, ImageFormat format);
 
+
+// A file name as scripts can read it back from one line: unchanged when
+// it holds no control character, else in the shell's $'...' form.
+std::string QuotedName(std::string_view name);
+// A message on one line: control characters written as escapes.
+std::string OneLine(std::string_view text);
 
 // Everything to standard output (or another descriptor); throws Error.
 void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes);

@@ -1,11 +1,17 @@
 #include "app/CommandLine.h"
 #include "platform/x11/ClipboardServer.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
+    // The user's language for the system's own texts (strerror) that end
+    // our messages; Qt would do the same, but the command line has no Qt
+    // application.
+    std::setlocale(LC_ALL, "");
+
     // Our own helper that keeps a copied picture on the clipboard once the
     // program has quit (started by the program itself, never by users).
     if (argc >= 3 && std::strcmp(argv[1], ekx::kServeClipboardOption) == 0)

@@ -56,39 +56,17 @@ std::vector<fs::path> DataDirs() { return BaseDirs("XDG_DATA_HOME", ".local/shar
 std::vector<fs::path> ConfigDirs() { return BaseDirs("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"); }
 
 using Group = std::map<std::string, std::string>;
-using KeyFile = std::map<std::string, Group>;
+using KeyFile = KeyFileGroups;
 
-// A key file: "[Group]" headers and key=value lines; the first of
-// duplicates wins. Bounded: these files are small.
+// These files are small: anything larger is not one of them.
 KeyFile ReadKeyFile(const fs::path& path)
 {
-    KeyFile file;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > (1u << 20))
-        return file;
-    std::ifstream in(path);
-    std::string line, group;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            const auto close = line.find(']');
-            group = close == std::string::npos ? std::string() : line.substr(1, close - 1);
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || group.empty())
-            continue;
-        auto trim = [](std::string s) {
-            s.erase(0, s.find_first_not_of(" \t"));
-            s.erase(s.find_last_not_of(" \t") + 1);
-            return s;
-        };
-        file[group].emplace(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
-    }
-    return file;
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseKeyFile(text);
 }
 
 std::string Get(const Group& g, const std::string& key)
@@ -174,6 +152,61 @@ std::map<std::string, Entry> InstalledEntries()
 
 } // namespace
 
+KeyFileGroups ParseKeyFile(std::string_view text)
+{
+    KeyFileGroups file;
+    std::string group;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string line(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            const auto close = line.find(']');
+            group = close == std::string::npos ? std::string() : line.substr(1, close - 1);
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || group.empty())
+            continue;
+        auto trim = [](std::string s) {
+            s.erase(0, s.find_first_not_of(" \t"));
+            s.erase(s.find_last_not_of(" \t") + 1);
+            return s;
+        };
+        file[group].emplace(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+    }
+    return file;
+}
+
+std::string ExecArgument(const std::string& argument)
+{
+    // Quoted only when the desktop entry rules require it: a plain path
+    // stays plain, which every reader of Exec lines understands (the
+    // generic xdg-open takes quotes as part of the program's name).
+    const bool quote = argument.empty() || argument.find_first_of(" \t\n\"'\\><~|&;$*?#`()") != std::string::npos;
+    std::string out = quote ? "\"" : "";
+    for (char c : argument) {
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            out += '\\';
+        out += c;
+    }
+    if (quote)
+        out += '"';
+    // Then the escapes of any value in the file: a literal "%" is "%%" and
+    // a backslash is doubled on top of the quoting one.
+    std::string value;
+    for (char c : out) {
+        value += c;
+        if (c == '%' || c == '\\')
+            value += c;
+    }
+    return value;
+}
+
 std::vector<DesktopApplication> ApplicationsForMimeType(const std::string& mimeType)
 {
     const auto entries = InstalledEntries();
@@ -240,23 +273,7 @@ DesktopApplication CreateDesktopEntry(const std::string& program, const std::str
     if (clean.empty())
         clean = "programme";
     const std::string id = "ekranix-" + clean + ".desktop";
-    // The Exec line quotes the path by the desktop entry rules, so spaces
-    // and special characters in it stay part of the one program name.
-    std::string quoted = "\"";
-    for (char c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    std::string escapedExec;
-    for (char c : quoted) {
-        escapedExec += c;
-        if (c == '%')
-            escapedExec += '%';
-        else if (c == '\\')
-            escapedExec += '\\'; // the string escape comes on top of the quoting one
-    }
+    const std::string escapedExec = ExecArgument(program);
     const std::string text = "[Desktop Entry]\nType=Application\nName=" + base + "\nExec=" + escapedExec
         + " %f\nMimeType=" + mimeType + ";\nNoDisplay=true\n";
     std::error_code ec;

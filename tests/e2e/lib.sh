@@ -29,8 +29,21 @@ start_x() {
   if [ "${2:-}" = wm ]; then
     openbox >/dev/null 2>&1 &
     E2E_PIDS+=($!)
-    for _ in $(seq 1 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+    # A window mapped before the manager runs is never managed (no frame,
+    # no focus): nothing starts before it has announced itself.
+    for _ in $(seq 1 100); do wm_ready && break; sleep 0.1; done
+    wm_ready || fail "openbox did not start on $DISPLAY"
   fi
+}
+
+# Whether a window manager has announced itself: the root's
+# _NET_SUPPORTING_WM_CHECK names a window that exists and names itself
+# (a dead manager leaves the root's property behind).
+wm_ready() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')
+  [ -n "$check" ] || return 1
+  [ "$(xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-fA-F]*\).*/\1/p')" = "$check" ]
 }
 
 # wait_window NAME: prints the id of the first window with that name.

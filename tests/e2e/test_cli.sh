@@ -121,9 +121,43 @@ printf '[Options]\npng_256=0\njpg=1\njpg_compression=80\n' >"$XDG_CONFIG_HOME/ek
 djpeg "$shots/cap_001.jpg" >/dev/null || fail "numbered JPEG"
 printf '[Options]\npng_256=0\nbmp=1\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
 [ "$(run -r 0,0,20,20 --folder "$shots" --name cap)" = "$shots/cap_001.bmp" ] || fail "BMP in the settings"
+# Several formats true: the one the settings window shows (the last it checks).
+printf '[Options]\npng_256=1\nbmp=1\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name multi)" = "$shots/multi_001.bmp" ] || fail "png_256 and bmp: not BMP"
+printf '[Options]\npng_256=1\npng_8=1\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+[ "$(run -r 0,0,20,20 --folder "$shots" --name multi)" = "$shots/multi_001.png" ] || fail "png_256 and png_8"
+pngcheck -v "$shots/multi_001.png" | grep -q palette || fail "png_256 and png_8: not the 8-bit PNG"
+# None chosen: said, nothing written.
+printf '[Options]\npng_256=0\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+status=0
+"$binary" -r 0,0,20,20 --folder "$shots" --name none >"$E2E_TMP/none.out" 2>"$E2E_TMP/none.err" || status=$?
+[ "$status" = 2 ] || fail "no format chosen: status $status"
+grep -q "aucun format d'enregistrement" "$E2E_TMP/none.err" || fail "no format chosen: $(cat "$E2E_TMP/none.err")"
+[ -z "$(ls "$shots" | grep '^none')" ] || fail "no format chosen: a file was written"
 rm "$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
 # -o and --folder together: both written, both printed.
 [ "$(run -r 0,0,20,20 -o "$out/both.bmp" --folder "$shots" --name both | wc -l)" = 2 ] || fail "two paths"
+
+# File names are bytes: one that is not UTF-8 names that very file, and
+# is printed as it is; one with a line break is printed quoted on one line.
+latin1=$(printf 'caf\351')
+[ "$(run -r 0,0,20,20 -o "$out/$latin1.png")" = "$out/$latin1.png" ] || fail "non-UTF-8 name: printed path"
+[ -f "$out/$latin1.png" ] || fail "non-UTF-8 name: not that file: $(ls "$out" | od -c | head -3)"
+pngcheck -q "$out/$latin1.png" >/dev/null || fail "non-UTF-8 name: not a PNG"
+mkdir "$E2E_TMP/$latin1"
+[ "$(run -r 0,0,20,20 --folder "$E2E_TMP/$latin1" --name "$latin1")" = "$E2E_TMP/$latin1/${latin1}_001.png" ] \
+  || fail "non-UTF-8 folder and base"
+broken="$out/new
+line.png"
+printed=$(run -r 0,0,20,20 -o "$broken")
+[ -f "$broken" ] || fail "name with a line break: not written under its name"
+[ "$(printf '%s' "$printed" | wc -l)" = 0 ] || fail "name with a line break: printed on several lines: $printed"
+[ "$(eval "printf '%s' $printed")" = "$broken" ] || fail "name with a line break: $printed does not read back"
+# A failed write of the printed path is a failure.
+status=0
+"$binary" -r 0,0,20,20 -o "$out/devfull.png" >/dev/full 2>"$E2E_TMP/devfull.err" || status=$?
+[ "$status" = 2 ] || fail "stdout on /dev/full: status $status"
+grep -q 'sortie standard' "$E2E_TMP/devfull.err" || fail "stdout on /dev/full: $(cat "$E2E_TMP/devfull.err")"
 
 # -c: still on the clipboard once the command has exited.
 [ -z "$("$binary" -r 100,50,300,200 -c)" ] || fail "-c printed something"

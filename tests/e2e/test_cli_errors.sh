@@ -47,13 +47,30 @@ done <<'TABLE'
 1|--folder et --name vont ensemble|-f --name cap
 1|nom de base invalide « ../cap »|-f --folder . --name ../cap
 1|--png8 ne s'applique qu'à une sortie PNG|-f -o x.jpg --png8
+1|option « -o, --output » donnée plusieurs fois|-f -o x.png -o y.png
+1|option « -r, --region » donnée plusieurs fois|-r 0,0,1,1 --region 0,0,2,2 -o x.png
+1|option « -q, --quality » donnée plusieurs fois|-f -q 5 --quality=5 -o x.jpg
+1|option « --folder » donnée plusieurs fois|-f --folder . --folder . --name cap
+1|option « --name » donnée plusieurs fois|-f --folder . --name a --name b
+1|option « -d, --delay » donnée plusieurs fois|-f -d 1 -d 2 -o x.png
+1|option « -w, --width » donnée plusieurs fois|-f -w 1 -w 1 -o x.png
 2|aucun affichage|-f -o x.png
 TABLE
 
-# Help and version: standard output, status 0.
+# A value with a line break: named quoted, the message still one line.
+expect 1 "format inconnu pour « \$'x\\ny.gif' »" -f -o "$(printf 'x\ny.gif')"
+expect 1 "option inconnue « \$'--a\\tb' »" -f -o x.png "$(printf -- '--a\tb')"
+
+# Help and version: standard output, status 0; a failed write of it is not.
+
 "$binary" --help | grep -q '^Utilisation : ekranix' || fail "--help"
 "$binary" -h | grep -q -- '--region X,Y,L,H' || fail "-h"
 "$binary" --version | grep -q '^Ekranix [0-9]' || fail "--version"
+for option in --version --help; do
+  status=0
+  "$binary" $option >/dev/full 2>"$E2E_TMP/stderr" || status=$?
+  [ "$status" = 2 ] && grep -q 'sortie standard' "$E2E_TMP/stderr" || fail "$option on /dev/full: status $status"
+done
 
 start_x 640x480
 DISPLAY=:65000 "$binary" -f -o x.png 2>"$E2E_TMP/stderr" && fail "unreachable display accepted"
@@ -64,4 +81,30 @@ expect 2 "/nonexistent/x.png" -f -o /nonexistent/x.png
 expect 2 "/nonexistent" -f --folder /nonexistent --name cap
 expect 2 "/proc/ekranix-e2e.png" -f -o /proc/ekranix-e2e.png
 expect 2 "/proc/cap_001.png" -f --folder /proc --name cap
+# A region with nothing of the screen in it: refused, not a black picture.
+expect 2 "entièrement hors de l'écran" -r 5000,5000,10,10 -o x.png
+expect 2 "« -100,0,100,10 » entièrement hors de l'écran" -r -100,0,100,10 -o x.png
+# No saving format chosen in the settings: said before anything is captured.
+mkdir -p "$XDG_CONFIG_HOME/ekranix"
+printf '[Options]\npng_256=0\njpg=0\nbmp=0\npng_8=0\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+expect 2 "aucun format d'enregistrement" -f --folder . --name cap
+rm "$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+
+# The system's reasons in the user's language: French with a French locale
+# (built here, in a private folder), the C locale's English without one.
+mkdir -p "$HOME/locale"
+localedef -i fr_FR -f UTF-8 "$HOME/locale/fr_FR.UTF-8" >/dev/null 2>&1 || true
+[ -d "$HOME/locale/fr_FR.UTF-8" ] || fail "localedef could not build fr_FR.UTF-8"
+reason() { # locale: the strerror text of ENOENT there, as ls prints it
+  { env LOCPATH="$HOME/locale" LC_ALL="$1" ls /nonexistent-ekranix 2>&1 || true; } | sed 's/.*: //'
+}
+for lang in fr_FR.UTF-8 C.UTF-8; do
+  want=$(reason "$lang")
+  status=0
+  env LOCPATH="$HOME/locale" LC_ALL="$lang" "$binary" -f --folder /proc --name cap >/dev/null 2>"$E2E_TMP/stderr" \
+    || status=$?
+  [ "$status" = 2 ] || fail "$lang: status $status"
+  grep -qF "/proc/cap_001.png » : $want" "$E2E_TMP/stderr" || fail "$lang: '$(cat "$E2E_TMP/stderr")' lacks '$want'"
+done
+[ "$(reason fr_FR.UTF-8)" != "$(reason C.UTF-8)" ] || fail "no French system texts"
 echo "cli errors: ok"

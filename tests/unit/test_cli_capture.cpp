@@ -2,6 +2,7 @@
 // its delay and resize, and the files it writes.
 #include "app/CommandLineCapture.h"
 #include "core/Bmp.h"
+#include "core/Errors.h"
 #include "core/FileIO.h"
 #include "platform/doubles/Doubles.h"
 #include "support/TempDir.h"
@@ -54,11 +55,53 @@ TEST(CommandLineValues, FormatsFromExtensions)
     EXPECT_EQ(FormatOfFile("b.bmp"), ImageFormat::Bmp);
     EXPECT_EQ(FormatOfFile("dir.png/b"), std::nullopt);
     EXPECT_EQ(FormatOfFile("b.gif"), std::nullopt);
-    StoredOptions o;
-    EXPECT_EQ(StoredFormat(o), ImageFormat::Png);
-    o.png_256 = false;
-    o.jpg = true;
-    EXPECT_EQ(StoredFormat(o), ImageFormat::Jpeg);
+}
+
+// The numbered saves take the format the settings window shows for the
+// same file: of several true keys, the one it checks last.
+TEST(CommandLineValues, FormatOfTheSettingsIsTheWindowsChoice)
+{
+    struct Case {
+        bool png_256, jpg, bmp, png_8;
+        std::optional<ImageFormat> want;
+    } cases[] = {
+        {true, false, false, false, ImageFormat::Png},
+        {false, true, false, false, ImageFormat::Jpeg},
+        {true, false, true, false, ImageFormat::Bmp},
+        {true, true, false, false, ImageFormat::Jpeg},
+        {true, false, false, true, ImageFormat::Png8},
+        {false, true, true, false, ImageFormat::Bmp},
+        {false, false, true, true, ImageFormat::Png8},
+        {false, false, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        StoredOptions o;
+        o.png_256 = c.png_256;
+        o.jpg = c.jpg;
+        o.bmp = c.bmp;
+        o.png_8 = c.png_8;
+        EXPECT_EQ(StoredFormat(o), c.want) << c.png_256 << c.jpg << c.bmp << c.png_8;
+    }
+}
+
+// Names go out unchanged unless a control character would break the line
+// they are printed on; then in the $'...' form a shell reads back.
+TEST(CommandLineValues, NamesAndMessagesStayOnOneLine)
+{
+    struct Case {
+        std::string name, quoted;
+    } cases[] = {
+        {"/tmp/shots/cap_001.png", "/tmp/shots/cap_001.png"},
+        {"/tmp/été dossier/a'b.png", "/tmp/été dossier/a'b.png"},
+        {"caf\xe9.png", "caf\xe9.png"},
+        {"a\nb.png", "$'a\\nb.png'"},
+        {"tab\there\r.png", "$'tab\\there\\r.png'"},
+        {std::string("x\x01y\x7f'\\.png"), "$'x\\x01y\\x7f\\'\\\\.png'"},
+        {"$'a'.png", "$'$\\'a\\'.png'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuotedName(c.name), c.quoted) << c.name;
+    EXPECT_EQ(OneLine("impossible d'écrire « /a\nb » : x"), "impossible d'écrire « /a\\nb » : x");
 }
 
 Bitmap Pattern(int w, int h)
@@ -89,6 +132,30 @@ TEST(CommandLineCapture, RegionAfterTheDelayThenResizedWithTheResampler)
 
     ResizeToWidth(*grab, 33); // height 33 × 75 / 100 = 24.75 → 25
     EXPECT_EQ(*grab, ekx_test::ReferenceResizeBilinear(region, 33, 25));
+}
+
+// Black stands for what lies past the screen's edge; a region that shows
+// no pixel of the screen at all is refused, never a black picture.
+TEST(CommandLineCapture, RegionEntirelyOutsideTheScreenIsRefused)
+{
+    testing::FakeScreenSource screen;
+    screen.screen = Pattern(120, 90);
+    testing::RecordingPause pause;
+    CaptureRequest r;
+    r.kind = CaptureKind::Region;
+    for (const Rect& outside : {Rect{120, 0, 130, 10}, Rect{-10, -10, 0, 0}, Rect{0, 90, 120, 100},
+                                Rect{5000, 5000, 5100, 5100}, Rect{-32768, 10, -32000, 20}}) {
+        r.region = outside;
+        EXPECT_THROW(GrabForRequest(screen, pause, r), Error) << outside.left << "," << outside.top;
+    }
+    r.region = Rect{110, 85, 130, 95}; // 10 × 5 of it on the screen
+    const auto grab = GrabForRequest(screen, pause, r);
+    ASSERT_EQ(grab->width(), 20);
+    ASSERT_EQ(grab->height(), 10);
+    EXPECT_EQ(grab->pixel(0, 0), screen.screen.pixel(110, 85));
+    EXPECT_EQ(grab->pixel(9, 4), screen.screen.pixel(119, 89));
+    EXPECT_EQ(grab->pixel(10, 4), RGB(0, 0, 0));
+    EXPECT_EQ(grab->pixel(0, 5), RGB(0, 0, 0));
 }
 
 TEST(BmpFile, WrittenFromTheRowsIsTheEncodedBmp)

@@ -1,12 +1,15 @@
 #include "settings/DesktopApplications.h"
 
+#include "core/Bmp.h"
 #include "core/Errors.h"
+#include "support/Shell.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace ekx;
 using ekx::testing::TempDir;
@@ -87,4 +90,73 @@ TEST(DesktopApplications, AnyProgramBecomesAnEntryThatRunsExactlyIt)
     EXPECT_EQ(Ids(ApplicationsForMimeType("image/bmp")), std::vector<std::string>{app.id});
 
     EXPECT_THROW(CreateDesktopEntry("/bin/x\nExec=evil", "image/bmp"), Error);
+}
+
+// Quotes only where the desktop entry rules require them, escapes inside
+// them, and the file's own escapes on top.
+TEST(DesktopApplications, ExecArgumentsQuotedOnlyWhenNeeded)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/gimp", "/usr/bin/gimp"},
+        {"/opt/été/paint-2.0_x+y", "/opt/été/paint-2.0_x+y"},
+        {"/opt/a b/c", "\"/opt/a b/c\""},
+        {"/opt/it's", "\"/opt/it's\""},
+        {"/opt/a$b", "\"/opt/a\\\\$b\""},
+        {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
+        {"/opt/a`b\"c", "\"/opt/a\\\\`b\\\\\"c\""},
+        {"/opt/50%", "/opt/50%%"},
+        {"/opt/50% off", "\"/opt/50%% off\""},
+        {"/opt/(x)", "\"/opt/(x)\""},
+        {"", "\"\""},
+    };
+    for (const auto& [argument, written] : cases)
+        EXPECT_EQ(ExecArgument(argument), written) << argument;
+}
+
+// The written entry, run by two independent readers of Exec lines: the
+// generic xdg-open of a session without a desktop environment (a plain
+// word reader) and GLib's launcher (the full quoting rules). Each must
+// start exactly the chosen program on the file.
+TEST(DesktopApplications, ChosenProgramStartsUnderTheRealLaunchers)
+{
+    Desktop d;
+    TempDir work;
+    const std::string picture = work / "capture.bmp";
+    WriteBmpFile(Bitmap(4, 4), picture);
+    const auto type = ekx::testing::Capture("xdg-mime query filetype '" + picture + "'");
+    ASSERT_FALSE(type.empty());
+    const std::string mime = type.substr(0, type.find_first_of(";\n"));
+
+    auto handler = [&](const std::string& path) {
+        Spit(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path + ".out";
+    };
+    auto received = [](const std::string& out) {
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string env = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION "
+                            "-u GNOME_DESKTOP_SESSION_ID -u MATE_DESKTOP_SESSION_ID -u LXQT_SESSION_CONFIG "
+                            "DISPLAY=:65001 ";
+
+    // A plain path, as most programs have: the generic xdg-open runs it.
+    const std::string plain = handler(work / "viewer");
+    const DesktopApplication app = CreateDesktopEntry(work / "viewer", mime);
+    Spit(d.config / "mimeapps.list", "[Default Applications]\n" + mime + "=" + app.id + "\n");
+    const auto [status, out] = ekx::testing::Shell(env + "xdg-open '" + picture + "' 2>&1");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(received(plain), picture + "\n");
+
+    // A path that needs quoting: GLib undoes the quotes and escapes (no "%"
+    // here: GLib looks for the program before it turns "%%" back into "%").
+    std::filesystem::create_directories(work / "my tools");
+    const std::string odd = handler(work / "my tools/édit $x \"1\" (b)'s");
+    const DesktopApplication oddApp = CreateDesktopEntry(work / "my tools/édit $x \"1\" (b)'s", mime);
+    const std::string entry = d.home / ("data/applications/" + oddApp.id);
+    const auto [gioStatus, gioOut] = ekx::testing::Shell(env + "gio launch '" + entry + "' '" + picture + "' 2>&1");
+    EXPECT_EQ(gioStatus, 0) << gioOut;
+    for (int i = 0; i < 100 && !std::filesystem::exists(odd); ++i)
+        ::usleep(50000); // gio starts it and returns
+    EXPECT_EQ(received(odd), picture + "\n");
 }

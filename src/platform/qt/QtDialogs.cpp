@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QDir>
 #include <QIcon>
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 
@@ -20,6 +21,11 @@ namespace ekx {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Paths to and from the dialogs in the file system's own encoding, as Qt
+// hands them to the system calls.
+QString QPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string Path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Our texts break lines with LF then CR; a label shows the LF alone.
 QString Displayed(const std::string& s) { return Q(s).remove(QLatin1Char('\r')); }
@@ -70,15 +76,15 @@ std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
     dialog.setDefaultSuffix(Q(request.defaultExt));
     if (!request.initialDir.empty())
-        dialog.setDirectory(Q(request.initialDir));
+        dialog.setDirectory(QPath(request.initialDir));
     if (!request.fileName.empty())
-        dialog.selectFile(Q(request.fileName));
+        dialog.selectFile(QPath(request.fileName));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     SaveChoice choice;
-    choice.fileName = dialog.selectedFiles().first().toStdString();
+    choice.fileName = Path(dialog.selectedFiles().first());
     choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (choice.filterIndex < 1)
         choice.filterIndex = request.filterIndex;
@@ -87,10 +93,10 @@ std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
 
 std::optional<std::string> QtDialogs::chooseFolder(const std::string& title, const std::string& start)
 {
-    const QString dir = QFileDialog::getExistingDirectory(Parent(), Q(title), Q(start));
+    const QString dir = QFileDialog::getExistingDirectory(Parent(), Q(title), QPath(start));
     if (dir.isEmpty())
         return std::nullopt;
-    return dir.toStdString();
+    return Path(dir);
 }
 
 std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial)
@@ -200,7 +206,7 @@ std::optional<ApplicationChoice> QtDialogs::chooseApplication(const std::string&
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     if (!program.isEmpty())
-        return ApplicationChoice{"", program.toStdString(), ""};
+        return ApplicationChoice{"", Path(program), ""};
     const int row = list->currentRow();
     if (row < 0 || row >= static_cast<int>(offered.size()))
         return std::nullopt;

@@ -39,6 +39,20 @@ auto TakeReply(xcb_connection_t* c, Cookie cookie, Fn fn)
     return Reply<R>(r);
 }
 
+// Whether count items from begin lie inside the reply as the server sent
+// it (32 bytes and its length field's words): xcb's accessors trust the
+// counts written in a reply's fields, which a faulty server can inflate.
+template <class R, class T>
+bool InReply(const R* reply, const T* begin, std::size_t count)
+{
+    const auto* base = reinterpret_cast<const std::uint8_t*>(reply);
+    const auto* at = reinterpret_cast<const std::uint8_t*>(begin);
+    const std::size_t size = 32 + std::size_t(reply->length) * 4;
+    if (at < base || std::size_t(at - base) > size)
+        return false;
+    return count <= (size - std::size_t(at - base)) / sizeof(T);
+}
+
 // A CARDINAL from a property, bounded so that sums cannot overflow.
 std::int32_t Extent(std::uint32_t v)
 {
@@ -74,9 +88,13 @@ struct PixelLayout {
         return bitsPerPixel == 32 && lsbFirst && std::endian::native == std::endian::little
             && red == 0xFF0000 && green == 0xFF00 && blue == 0xFF;
     }
+    // The server's description is used to size rows and split pixels: a
+    // pad other than 8, 16 or 32, or fewer bits than the depth, would make
+    // us divide by zero or read the wrong bytes.
     bool supported() const
     {
-        return (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) && red && green && blue;
+        return (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) && bitsPerPixel >= depth
+            && (scanlinePad == 8 || scanlinePad == 16 || scanlinePad == 32) && red && green && blue;
     }
 };
 
@@ -398,6 +416,8 @@ std::optional<Rect> XcbScreenSource::Impl::randrPrimary()
         return std::nullopt;
     const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(res.get());
     const int n = xcb_randr_get_screen_resources_current_outputs_length(res.get());
+    if (!InReply(res.get(), outputs, std::size_t(n)))
+        return std::nullopt;
     for (int i = 0; i < n; ++i)
         if (auto r = crtcRect(outputs[i]))
             return r;
@@ -419,7 +439,9 @@ std::vector<std::uint32_t> XcbScreenSource::Impl::cardinals(xcb_window_t window,
     if (!r || r->type != type || r->format != 32)
         return {};
     const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
-    const int n = xcb_get_property_value_length(r.get()) / 4;
+    const std::size_t n = r->value_len;
+    if (!InReply(r.get(), v, n))
+        return {};
     return std::vector<std::uint32_t>(v, v + n);
 }
 
@@ -514,7 +536,7 @@ void XcbScreenSource::readRect(const Rect& rect, Bitmap& out)
     if (out.empty())
         return;
     if (!d->layout.supported())
-        throw Error("Impossible de lire l'écran : profondeur de couleur non prise en charge.");
+        throw Error("Impossible de lire l'écran : format de pixels du serveur X non pris en charge.");
     const Rect clip = Intersect(rect, d->rootRect());
     if (clip != rect)
         std::memset(out.bits(), 0, out.byteCount()); // outside every screen: black
@@ -540,7 +562,7 @@ std::optional<CursorImage> XcbScreenSource::cursor()
     info.height = r->height;
     const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(r.get());
     const std::size_t count = std::size_t(info.width) * std::size_t(info.height);
-    if (std::size_t(xcb_xfixes_get_cursor_image_cursor_image_length(r.get())) < count)
+    if (!InReply(r.get(), pixels, count))
         return std::nullopt;
     info.argb.assign(pixels, pixels + count);
     // XFixes has no "hidden" flag: programs hide the pointer by giving it
