@@ -6,6 +6,9 @@
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "platform/qt/X11Window.h"
+#include "annotate/TForm4.h"
+#include "capture/TForm3.h"
+#include "resize/TForm2.h"
 #include "settings/TForm5.h"
 
 #include <QCloseEvent>
@@ -170,8 +173,16 @@ void TForm1::FormDestroy()
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
+    // Closing the main window ends the program: the other windows go without
+    // their close step (Qt would otherwise close each of them at the quit,
+    // and a refused close of the settings would cancel the quit).
+    ending_ = true;
     FormClose();
     e->accept();
+    for (QWidget* w : {static_cast<QWidget*>(form2_), static_cast<QWidget*>(form3_), static_cast<QWidget*>(form4_),
+                       static_cast<QWidget*>(form5_)})
+        if (w)
+            w->hide();
 }
 
 void TForm1::showEvent(QShowEvent* e)

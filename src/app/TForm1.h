@@ -140,6 +140,8 @@ public:
     void SetScrollBoxAutoSize(bool on);
     void SetStayOnTop(bool on);
     bool StayOnTop() const { return stayOnTop_; }
+    // The main window has closed: the program is ending.
+    bool Ending() const { return ending_; }
 
     // Runs a handler with failures shown in the message box.
     void Run(const std::function<void()>& handler);
@@ -204,6 +206,7 @@ private:
     bool stayOnTop_ = true;
     std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;
+    bool ending_ = false;
 };
 
 } // namespace ekx

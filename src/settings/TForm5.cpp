@@ -211,6 +211,10 @@ void TForm5::Button1Click()
 
 void TForm5::closeEvent(QCloseEvent* e)
 {
+    if (Form1() && Form1()->Ending()) {
+        e->accept(); // the end of the program is not a close of this window
+        return;
+    }
     bool accept = false; // stays false when the file could not be written
     Form1()->Run([&] { accept = FormClose(); });
     if (accept)

@@ -1,0 +1,67 @@
+# The program ends cleanly however the session ends: the X server going away
+# (logout, server death), SIGTERM, SIGHUP or SIGINT, or its main window closed
+# while the settings window is open. No crash, no hang, no message box, the
+# working files gone, and the settings file not written by the end itself.
+. "$(dirname "$0")/lib.sh"
+binary=$1
+
+working_files() { find "$XDG_RUNTIME_DIR" -name 'ekranix*.bmp' 2>/dev/null; }
+
+# Starts the program on a fresh server, makes it write a working file.
+start_program() {
+  rm -f "$E2E_TMP/displayfd"
+  start_x 800x600 wm
+  xserver=${E2E_PIDS[-2]}
+  "$binary" &
+  app=$!
+  E2E_PIDS+=($app)
+  win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 23)) $((Y + 20)) click 1 # "Capturer le bureau"
+  for _ in $(seq 1 100); do [ -n "$(working_files)" ] && break; sleep 0.1; done
+  [ -n "$(working_files)" ] || fail "no working file written"
+  sleep 0.3
+}
+
+# Waits for the program's end; prints its exit status.
+wait_end() {
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then
+    kill -KILL "$app"
+    fail "$1: still running"
+  fi
+  local status=0
+  wait "$app" || status=$?
+  echo "$status"
+}
+
+for end in xserver TERM HUP INT; do
+  start_program
+  if [ "$end" = xserver ]; then
+    kill -KILL "$xserver"
+  else
+    kill -"$end" "$app"
+  fi
+  status=$(wait_end "$end")
+  # Killed by a signal (segfault, abort) shows as 128 + its number.
+  [ "$status" -lt 128 ] || fail "$end: ended by signal $((status - 128))"
+  [ -z "$(working_files)" ] || fail "$end: working files left: $(working_files)"
+  [ "$end" = xserver ] || [ "$status" = 0 ] || fail "$end: exit status $status"
+  e2e_cleanup_servers
+done
+
+# The main window closed while the settings window is open, with the
+# automatic saving ticked and no folder chosen: the end of the program is
+# not a close of the settings window (nothing written, nothing refused).
+start_program
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 339 + 20)) $((Y + 20)) click 1 # "Réglages"
+settings=$(wait_window '^Réglages') || fail "no settings window"
+sleep 0.5
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+status=$(wait_end settings)
+[ "$status" = 0 ] || fail "settings: exit status $status"
+[ ! -e "$XDG_CONFIG_HOME/ekranix/Ekranix.ini" ] || fail "settings: the end wrote the settings file"
+[ -z "$(working_files)" ] || fail "settings: working files left"
+echo "session end: ok"
