@@ -239,13 +239,13 @@ void TForm1::SetStayOnTop(bool on)
 void TForm1::SetPicture(const Bitmap& bitmap)
 {
     picture_ = bitmap;
+    // A new picture draws with a fresh surface (plain copies).
+    annotation_.Canvas.Reset();
     PictureChanged();
 }
 
 void TForm1::PictureChanged()
 {
-    // A new or restored picture draws with a fresh surface (plain copies).
-    annotation_.Canvas.Reset();
     image_->pictureChanged();
     if (scrollAutoSize_)
         SetScrollBoxAutoSize(true);

@@ -90,6 +90,12 @@ public:
     void TexteMouseMove(ShiftState Shift, int X, int Y);
     void TexteMouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
     void TexteDblClick();
+    // Ends a gesture in progress over the picture before the tool changes or
+    // the history moves: a rubber band is erased, nothing more is drawn
+    // until the buttons are up, and the gesture records nothing of its own
+    // (marks of the pen or the highlighter that stay in the picture on a
+    // tool change are still recorded at the release).
+    void EndGesture(bool historyMoves);
     // A finished arrow with the surface's pen and brush, tail From, tip To.
     void DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To);
     AnnotationState& Annotation() { return annotation_; }
@@ -120,6 +126,8 @@ public:
     const SnapshotHistory& history() const { return history_; }
     // Makes bitmap the picture (the display takes its size).
     void SetPicture(const Bitmap& bitmap);
+    // The picture changed in place: the display follows; the drawing
+    // surface keeps its pen, brush and position.
     void PictureChanged();
 
     // Window fitting.
@@ -164,6 +172,7 @@ private:
     void BuildToolbar();
     void BuildMenu();
     void BuildAnnotation(); // src/annotate
+    void SelectTool(AnnotationTool tool);
     void LayoutScrollBox();
 
     Services services_;
