@@ -40,6 +40,11 @@ struct AnnotationState {
     bool ArrowDragging = false;
     QPoint RectAnchor, RectCorner;
     bool RectDragging = false;
+    // A press on the shown picture, until all its buttons are up; ended early
+    // (its remaining moves draw nothing) by a tool change or a history move.
+    bool Gesture = false;
+    bool GestureEnded = false;
+    bool PendingAtPress = false; // SnapshotPending before the gesture's press
     // Text label drag.
     bool LabelDragging = false;
     QPoint GrabOffset;

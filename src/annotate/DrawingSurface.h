@@ -31,6 +31,7 @@ public:
     // A fresh surface, as a newly assigned picture has: black pen of width 1
     // in copy mode, white solid brush, plain copies, position at the origin.
     void Reset() { *this = DrawingSurface(); }
+    bool operator==(const DrawingSurface&) const = default;
 
     // Each drawing call returns the area of the picture it may have changed.
     void MoveTo(QPoint p) { PenPos = p; }

@@ -95,6 +95,15 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, in
         a.AutoPopup = true;
         setContextMenuPolicy(Qt::CustomContextMenu);
     }
+    // A press with no other button held starts a new gesture, even if the
+    // release of the last one never came.
+    if (!a.Gesture || !(Shift.buttons & ~Qt::MouseButtons(Button))) {
+        a.Gesture = true;
+        a.GestureEnded = false;
+        a.PendingAtPress = SnapshotPending;
+    }
+    if (a.GestureEnded)
+        return;
     const QPoint p(X, Y);
     if (a.ActiveTool == AnnotationTool::Rectangle) {
         a.RectAnchor = a.RectCorner = p;
@@ -126,9 +135,9 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, in
 
 void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
 {
-    if (picture_.empty())
-        return;
     AnnotationState& a = annotation_;
+    if (picture_.empty() || a.GestureEnded)
+        return;
     DrawingSurface& canvas = a.Canvas;
     const QPoint p(X, Y);
     QRect changed;
@@ -173,7 +182,7 @@ void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
         image_->update(changed);
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState, int, int)
+void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int, int)
 {
     if (picture_.empty())
         return;
@@ -201,6 +210,41 @@ void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState, int, int)
         SnapshotPending = false;
         statusBar_->setPanelText(3, QString());
     }
+    if (!Shift.buttons)
+        a.Gesture = a.GestureEnded = false;
+}
+
+void TForm1::EndGesture(bool historyMoves)
+{
+    AnnotationState& a = annotation_;
+    DrawingSurface& canvas = a.Canvas;
+    QRect changed;
+    // Drawn once more in not-xor with the pen of the last move, a rubber
+    // band is gone.
+    if (a.RectDragging) {
+        canvas.Mode = PenMode::NotXor;
+        canvas.BrushClear = true;
+        changed |= canvas.Rectangle(picture_, a.RectAnchor, a.RectCorner);
+        canvas.Mode = PenMode::Copy;
+        a.RectDragging = false;
+        SnapshotPending = a.PendingAtPress; // set by the press for an outline that will not come
+    }
+    if (a.ArrowDragging) {
+        canvas.Mode = PenMode::NotXor;
+        canvas.MoveTo(a.ArrowStart);
+        changed |= canvas.LineTo(picture_, a.ArrowEnd);
+        canvas.Mode = PenMode::Copy;
+        a.ArrowDragging = false;
+    }
+    a.StrokeActive = false;
+    if (a.Gesture) {
+        a.GestureEnded = true;
+        // The picture becomes a snapshot: what the gesture drew is gone.
+        if (historyMoves)
+            SnapshotPending = a.PendingAtPress;
+    }
+    if (!changed.isEmpty())
+        image_->update(changed);
 }
 
 void TForm1::DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To)

@@ -10,6 +10,9 @@ FloatingLabel::FloatingLabel(QWidget* parent) : QLabel(parent)
     setObjectName(QStringLiteral("Texte"));
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    // The text in the font's own colour: left to itself the label would take
+    // the colour that contrasts with the picture area's dark background role.
+    setForegroundRole(QPalette::WindowText);
     setMargin(0);
     setIndent(0);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -71,6 +71,7 @@ void AnnotationState::Defaults()
     MarkX = MarkTop = 0;
     ArrowStart = ArrowEnd = RectAnchor = RectCorner = GrabOffset = QPoint();
     ArrowDragging = RectDragging = LabelDragging = false;
+    Gesture = GestureEnded = PendingAtPress = false;
     AutoPopup = false;
     Canvas.Reset();
 }
@@ -161,35 +162,44 @@ void Check(QMenu* menu, const char* name)
 
 } // namespace
 
+void TForm1::SelectTool(AnnotationTool tool)
+{
+    // A shortcut or the menu key can arrive while a button is held on the
+    // picture: the gesture of the old tool stops there.
+    if (tool != annotation_.ActiveTool)
+        EndGesture(false);
+    annotation_.ActiveTool = tool;
+}
+
 void TForm1::Surligneur1Click()
 {
-    annotation_.ActiveTool = AnnotationTool::Highlighter;
+    SelectTool(AnnotationTool::Highlighter);
     const QAction* checked = Checked(annotation_.HighlighterColors);
     image_->setCursor(LoadPointer(checked ? checked->property("pointer").toString() : QStringLiteral("feutre_jaune")));
 }
 
 void TForm1::Stylet1Click()
 {
-    annotation_.ActiveTool = AnnotationTool::Pen;
+    SelectTool(AnnotationTool::Pen);
     image_->setCursor(Qt::ArrowCursor);
     image_->setCursor(LoadPointer(QStringLiteral("STYLET")));
 }
 
 void TForm1::Fleche_Click()
 {
-    annotation_.ActiveTool = AnnotationTool::Arrow;
+    SelectTool(AnnotationTool::Arrow);
     image_->setCursor(Qt::CrossCursor);
 }
 
 void TForm1::Rectangle1Click()
 {
-    annotation_.ActiveTool = AnnotationTool::Rectangle;
+    SelectTool(AnnotationTool::Rectangle);
     image_->setCursor(Qt::CrossCursor);
 }
 
 void TForm1::Texte1Click()
 {
-    annotation_.ActiveTool = AnnotationTool::Text;
+    SelectTool(AnnotationTool::Text);
     image_->setCursor(Qt::ArrowCursor);
     if (form4_) {
         form4_->show();

@@ -3,6 +3,9 @@
 #include "core/Errors.h"
 #include "platform/Dialogs.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <new>
 
 namespace ekx {
@@ -18,10 +21,21 @@ void RunCommand(Dialogs& dialogs, const std::function<void()>& command)
     }
 }
 
+bool LoadQtTranslations(QCoreApplication& app)
+{
+    auto* qt = new QTranslator(&app);
+    if (!qt->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qt);
+}
+
 EkranixApplication::EkranixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ekranix"));
     setDesktopFileName(QStringLiteral("ekranix"));
+    LoadQtTranslations(*this);
 }
 
 bool EkranixApplication::notify(QObject* receiver, QEvent* event)

@@ -12,7 +12,12 @@ class Dialogs;
 // way out (RAII).
 void RunCommand(Dialogs& dialogs, const std::function<void()>& command);
 
-// Application title "Ekranix"; a last-resort catch for failures escaping an
+// Qt's own texts (dialogs, standard buttons) in French, as the rest of the
+// program speaks, whatever the user's locale. False when Qt's French
+// translations are not installed: those texts then stay in English.
+bool LoadQtTranslations(QCoreApplication& app);
+
+// Application title "Ekranix", Qt's texts in French; a last-resort catch for failures escaping an
 // event handler that was not run through RunCommand.
 class EkranixApplication : public QApplication {
 public:

@@ -1,8 +1,24 @@
 #include "app/StatusBar.h"
 
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 
+#include <algorithm>
+
 namespace ekx {
+
+namespace {
+
+// Text starts this far inside a panel's sunken frame.
+constexpr int kIndent = 2;
+constexpr int kDesignPixelSize = 11;
+// Narrower or smaller is no longer readable: texts are clipped instead.
+constexpr int kNarrowestStretch = 75;
+constexpr int kSmallestPixelSize = 8;
+
+} // namespace
 
 StatusBar::StatusBar(int panels, QWidget* parent) : QFrame(parent)
 {
@@ -15,6 +31,8 @@ StatusBar::StatusBar(int panels, QWidget* parent) : QFrame(parent)
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setFixedWidth(50);
         label->setTextFormat(Qt::PlainText);
+        label->setMargin(0);
+        label->setIndent(kIndent);
         layout->addWidget(label);
         labels_.push_back(label);
         texts_.emplace_back();
@@ -44,6 +62,50 @@ int StatusBar::panelWidth(int index) const
     return labels_.at(static_cast<std::size_t>(index))->width() > 0
                ? labels_.at(static_cast<std::size_t>(index))->maximumWidth()
                : 0;
+}
+
+int StatusBar::textRoom(int width) const
+{
+    const QLabel* label = labels_.front();
+    return width - 2 * label->frameWidth() - 2 * label->margin() - label->indent();
+}
+
+void StatusBar::fitFont(const std::vector<std::pair<int, QString>>& samples)
+{
+    // The largest share of its natural width that each text may take.
+    auto room = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        double share = 1e9;
+        for (const auto& [width, text] : samples)
+            // Glyphs may overhang their advance: the label sizes itself by both.
+            if (const int needed = std::max(metrics.horizontalAdvance(text),
+                                            metrics.boundingRect(QRect(), Qt::TextSingleLine, text).width());
+                needed > 0)
+                share = std::min(share, double(textRoom(width)) / needed);
+        return share;
+    };
+    QFont font = QApplication::font(this);
+    if (room(font) >= 1) {
+        setFont(font);
+        return;
+    }
+    // The panels were drawn for a narrow 11-pixel face: the desktop's face at
+    // that height at most, narrowed as much as needed, smaller only when
+    // narrowing is not enough.
+    for (int size = std::min(QFontInfo(font).pixelSize(), kDesignPixelSize); size >= kSmallestPixelSize; --size) {
+        font.setPixelSize(size);
+        font.setStretch(100);
+        for (int stretch = std::min(100, int(100 * room(font))); stretch >= kNarrowestStretch; --stretch) {
+            font.setStretch(stretch);
+            if (room(font) >= 1) {
+                setFont(font);
+                return;
+            }
+        }
+    }
+    font.setPixelSize(kSmallestPixelSize);
+    font.setStretch(kNarrowestStretch);
+    setFont(font);
 }
 
 } // namespace ekx

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace ekx {
@@ -15,6 +16,11 @@ public:
     void setPanelText(int index, const QString& text);
     QString panelText(int index) const { return texts_.at(static_cast<std::size_t>(index)); }
     void setPanelWidth(int index, int width);
+    // Takes the desktop's font, made smaller where needed so that each text
+    // fits, whole, in a panel of the width given with it.
+    void fitFont(const std::vector<std::pair<int, QString>>& samples);
+    // Room for a text inside a panel of the given width.
+    int textRoom(int width) const;
     int panelWidth(int index) const;
     QLabel* panel(int index) const { return labels_.at(static_cast<std::size_t>(index)); }
 

@@ -18,6 +18,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ekx {
 
@@ -43,6 +45,12 @@ const ToolbarButton kToolbar[] = {
     {339, "fenetre_reglages", "fenetre_reglages", "Réglages", &TForm1::fenetre_reglagesClick},
     {381, "save_", "save", "Enregistrer la capture", &TForm1::save_Click},
 };
+
+// The texts the settings window writes into panels 0 to 2, at the widths
+// they show at (panel 0 is 78 wide until the resize box is clicked, then
+// 100), with resize widths of the usual sizes.
+const std::pair<int, const char*> kStatusTexts[] = {
+    {78, "Largeur =400 px"}, {100, " Largeur =1920 px"}, {128, "Capture la même zone"}, {55, "Enr/Auto"}};
 
 } // namespace
 
@@ -78,16 +86,22 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
 
     panelTempo_ = new QFrame(this);
     panelTempo_->setObjectName(QStringLiteral("Panel_tempo"));
-    panelTempo_->setGeometry(129, 41, 41, 41);
+    // Wider than the design's 41: the desktop's spin buttons take more room.
+    panelTempo_->setGeometry(129, 41, 45, 41);
     panelTempo_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panelTempo_->setLineWidth(2);
     panelTempo_->setToolTip(QStringLiteral("Délai  avant capture"));
     panelTempo_->setAutoFillBackground(true);
     tempo_ = new SpinEdit(panelTempo_, 0, 20, 0);
     tempo_->setObjectName(QStringLiteral("tempo"));
-    tempo_->setGeometry(8, 10, 29, 22);
+    // Up and down buttons beside two digits of the window's 11-pixel font:
+    // the panel's whole inner width, the design's 29 pixels being too narrow
+    // for the desktop's buttons.
+    tempo_->setGeometry(2, 10, 41, 22);
+    QFont digits = tempo_->font();
+    digits.setPixelSize(11);
+    tempo_->setFont(digits);
     tempo_->SetMaxLength(2);
-    tempo_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     tempo_->setToolTip(QStringLiteral("Temporisation en seconde"));
     connect(tempo_, &SpinEdit::Exit, this, [this] { Run([this] { tempoExit(); }); });
     panelTempo_->hide();
@@ -128,6 +142,8 @@ void TForm1::BuildToolbar()
         button->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(b.icon))));
         button->setIconSize(QSize(32, 32));
         button->setToolTip(QString::fromUtf8(b.tooltip));
+        // Icons only: screen readers announce the tooltip.
+        button->setAccessibleName(button->toolTip());
         button->setFocusPolicy(Qt::NoFocus);
         if (b.handler == &TForm1::Insere_curseurClick)
             button->setCheckable(true);
@@ -159,6 +175,10 @@ void TForm1::FormCreate()
     statusBar_->setPanelWidth(0, 78);
     statusBar_->setPanelWidth(1, 128);
     statusBar_->setPanelWidth(2, 55);
+    std::vector<std::pair<int, QString>> texts;
+    for (const auto& [width, text] : kStatusTexts)
+        texts.emplace_back(width, QString::fromUtf8(text));
+    statusBar_->fitFont(texts);
 }
 
 void TForm1::FormClose()
@@ -278,6 +298,8 @@ QMargins TForm1::FrameMargins()
 void TForm1::SetPicture(const Bitmap& bitmap)
 {
     picture_ = bitmap;
+    // A new picture draws with a fresh surface (plain copies).
+    annotation_.Canvas.Reset();
     PictureChanged();
 }
 
@@ -307,8 +329,6 @@ void TForm1::OpenPicture(const Bitmap& bitmap)
 
 void TForm1::PictureChanged()
 {
-    // A new or restored picture draws with a fresh surface (plain copies).
-    annotation_.Canvas.Reset();
     image_->pictureChanged();
     if (scrollAutoSize_)
         SetScrollBoxAutoSize(true);

@@ -91,6 +91,12 @@ public:
     void TexteMouseMove(ShiftState Shift, int X, int Y);
     void TexteMouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
     void TexteDblClick();
+    // Ends a gesture in progress over the picture before the tool changes or
+    // the history moves: a rubber band is erased, nothing more is drawn
+    // until the buttons are up, and the gesture records nothing of its own
+    // (marks of the pen or the highlighter that stay in the picture on a
+    // tool change are still recorded at the release).
+    void EndGesture(bool historyMoves);
     // A finished arrow with the surface's pen and brush, tail From, tip To.
     void DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To);
     AnnotationState& Annotation() { return annotation_; }
@@ -131,6 +137,8 @@ public:
     // bars where the screen allows, as the first snapshot and the one
     // "Recharger" goes back to.
     void OpenPicture(const Bitmap& bitmap);
+    // The picture changed in place: the display follows; the drawing
+    // surface keeps its pen, brush and position.
     void PictureChanged();
 
     // Window fitting.
@@ -180,6 +188,7 @@ private:
     void BuildToolbar();
     void BuildMenu();
     void BuildAnnotation(); // src/annotate
+    void SelectTool(AnnotationTool tool);
     void LayoutScrollBox();
 
     Services services_;

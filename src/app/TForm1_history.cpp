@@ -37,11 +37,13 @@ void TForm1::Dfaire1Click()
 {
     if (history_.index() < 1)
         return;
+    EndGesture(true);
     const Bitmap& previous = history_.at(history_.index() - 1);
     if (!CanvasClean) {
-        // A new blank picture: its surface copies plainly, whatever mode the
-        // highlighter left on the old one.
+        // A new blank picture with a fresh surface: it copies plainly,
+        // whatever mode the highlighter left on the old one.
         picture_ = Bitmap(picture_.width(), picture_.height());
+        annotation_.Canvas.Reset();
         CanvasClean = true;
     }
     DrawSnapshot(previous, picture_);
@@ -51,9 +53,11 @@ void TForm1::Dfaire1Click()
 
 void TForm1::Rfaire1Click()
 {
-    const Bitmap* next = history_.redo();
-    if (!next)
+    if (!history_.canRedo())
         return;
+    EndGesture(true);
+    // Drawn over the picture: its surface keeps its pen, brush and position.
+    const Bitmap* next = history_.redo();
     DrawSnapshot(*next, picture_);
     PictureChanged();
 }

@@ -57,7 +57,7 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
 
     EXPECT_EQ(form1->ScrollBox1()->geometry(), QRect(3, 45, 421, 316));
     EXPECT_FALSE(form1->Panel_tempo()->isVisibleTo(form1.get()));
-    EXPECT_EQ(form1->Panel_tempo()->geometry(), QRect(129, 41, 41, 41));
+    EXPECT_EQ(form1->Panel_tempo()->geometry(), QRect(129, 41, 45, 41));
     EXPECT_EQ(form1->Panel_tempo()->toolTip(), QStringLiteral("Délai  avant capture"));
     EXPECT_EQ(form1->tempo()->Value(), 0);
     EXPECT_EQ(form1->tempo()->Text(), QStringLiteral("0"));

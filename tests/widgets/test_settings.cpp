@@ -246,6 +246,38 @@ TEST_F(Settings, CloseCheckOfAutomaticSaving)
     EXPECT_EQ(form5->BurstFolder, files.path()) << "kept when switched off";
 }
 
+// The counter restarts when the focus comes into the name box, not when
+// the window is merely activated again with the focus still there: saves
+// would otherwise start over at _001 and replace the earlier files.
+TEST_F(Settings, NameBoxRestartsTheCounterOnlyWhenEntered)
+{
+    ShowBoth();
+    BurstCounter = 4;
+    QTest::mouseClick(form5->nom_fich_rafale, Qt::LeftButton);
+    ASSERT_TRUE(form5->nom_fich_rafale->hasFocus());
+    EXPECT_EQ(BurstCounter, 0) << "entered by a click";
+
+    // Another program's window comes forward, then ours again.
+    QWidget other;
+    other.show();
+    BurstCounter = 4;
+    for (int i = 0; i < 2; ++i) {
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        ASSERT_FALSE(form5->isActiveWindow());
+        form5->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form5.get()));
+    }
+    EXPECT_TRUE(form5->nom_fich_rafale->hasFocus());
+    EXPECT_EQ(BurstCounter, 4) << "the window activated again";
+
+    form5->dossier_rafale->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(form5->dossier_rafale->hasFocus());
+    QTest::keyClick(form5->dossier_rafale, Qt::Key_Tab);
+    ASSERT_TRUE(form5->nom_fich_rafale->hasFocus());
+    EXPECT_EQ(BurstCounter, 0) << "entered with Tab";
+}
+
 TEST_F(Settings, AVanishedFolderIsForgottenBeforeTheChooserOpens)
 {
     const std::string gone = files / "gone";

@@ -198,6 +198,39 @@ TEST_F(TextTool, DoubleClickDrawsTheCurrentTextWhereTheLabelIs)
     EXPECT_GT(box.width(), label->width());          // wider than the confirmed "Ab"
 }
 
+// The label shows the text as it will be drawn in: in the font's colour,
+// readable over a light picture.
+TEST_F(TextTool, LabelShowsTheTextInTheFontColour)
+{
+    Show(Solid(400, 300, kWhite));
+    form4->Edit1()->setText(QStringLiteral("WWWW"));
+    auto shown = [this] {
+        form1->Texte1Click();
+        QCursor::setPos(form1->mapToGlobal(QPoint(200, 150)));
+        form4->OKClick();
+        FloatingLabel* label = form1->Texte();
+        // What the screen shows where the label is, frame excepted.
+        return form1->grab(QRect(label->mapTo(form1.get(), QPoint(0, 0)), label->size()).adjusted(1, 1, -1, -1))
+            .toImage();
+    };
+    auto count = [](const QImage& image, auto&& test) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += test(QColor(image.pixel(x, y)));
+        return n;
+    };
+
+    // The first time: the window text colour.
+    const QImage plain = shown();
+    EXPECT_GT(count(plain, [](QColor c) { return qGray(c.rgb()) < 64; }), 20);
+
+    fakes.dialogs.fontAnswers.push_back(Red20());
+    form4->Style_texteClick();
+    const QImage red = shown();
+    EXPECT_GT(count(red, [](QColor c) { return c == QColor(255, 0, 0); }), 40);
+}
+
 TEST_F(TextTool, TextEntersTheHistoryAtTheNextRelease)
 {
     const Bitmap white = Solid(300, 200, kWhite);

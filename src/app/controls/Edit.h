@@ -1,5 +1,5 @@
 #pragma once
-// A one-line text field that tells when it receives the input focus, and a
+// A one-line text field that tells when the input focus enters it, and a
 // label with its caption.
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +14,9 @@ public:
     void SetText(const QString& t) { setText(t); }
 
 signals:
+    // The focus came to the field from elsewhere in its window (a click,
+    // Tab, the program); not when the window is merely activated again with
+    // the focus already in the field, nor when a popup closes.
     void Enter();
 
 protected:

@@ -41,7 +41,13 @@ QStringList QtFilters(const std::string& filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // A description that already ends with its patterns is shown as it
+        // is; Qt reads the patterns from its last parentheses.
+        const QString own = QLatin1Char('(') + patterns + QLatin1Char(')');
+        if (parts[i].trimmed().endsWith(own))
+            out << parts[i];
+        else
+            out << parts[i] + QLatin1Char(' ') + own;
     }
     return out;
 }

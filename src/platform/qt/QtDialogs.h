@@ -19,7 +19,8 @@ public:
                                                        const std::vector<ApplicationChoice>& offered) override;
 };
 
-// "Desc|*.png|Desc2|*.jpg" into Qt's filter list "Desc (*.png)", ...
+// "Desc|*.png|Desc2|*.jpg" into Qt's filter list "Desc (*.png)", ...; a
+// description that already ends with "(*.png)" stays as it is.
 QStringList QtFilters(const std::string& filter);
 
 } // namespace ekx
