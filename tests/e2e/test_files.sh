@@ -108,7 +108,8 @@ static int opening(const char* name, const char* path, int flags, va_list ap)
     if (!real)
         real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
     mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
-    if (getenv("EKX_NO_TMPFILE") && (flags & O_TMPFILE) == O_TMPFILE) {
+    const char* no = getenv("EKX_NO_TMPFILE");
+    if (no && *no && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
