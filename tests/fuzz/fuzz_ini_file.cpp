@@ -15,22 +15,34 @@
 
 namespace {
 
-const std::string& Folder()
-{
-    static const std::string folder = [] {
+// A private folder for the file, removed when the run ends.
+struct Folder {
+    std::string path;
+    Folder()
+    {
         char name[] = "/tmp/ekranix-fuzz-ini-XXXXXX";
         if (!::mkdtemp(name))
             std::abort();
-        return std::string(name);
-    }();
-    return folder;
+        path = name;
+    }
+    ~Folder()
+    {
+        ::unlink((path + "/Ekranix.ini").c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
+const std::string& FolderPath()
+{
+    static const Folder folder;
+    return folder.path;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = Folder() + "/Ekranix.ini";
+    const std::string path = FolderPath() + "/Ekranix.ini";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 || (size > 0 && ::write(fd, data, size) != ssize_t(size)))
         std::abort();
