@@ -168,22 +168,8 @@ std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format,
 std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
                           const std::string& name, ImageFormat format)
 {
-    const std::string ext = FormatExtension(format);
-    for (std::int32_t counter = 1;; ++counter) {
-        const std::string path = AutoFileName(folder, name, counter, ext);
-        if (!ClaimNewFile(path)) {
-            if (counter == INT32_MAX)
-                throw Error("Plus aucun nom libre pour « " + path + " ».");
-            continue;
-        }
-        try {
-            WriteFileAtomic(path, bytes);
-        } catch (...) {
-            DeleteFile(path);
-            throw;
-        }
-        return path;
-    }
+    std::int32_t counter = 1;
+    return WriteNumberedFile(folder, name, counter, FormatExtension(format), {{bytes.data(), bytes.size()}});
 }
 
 namespace {

@@ -70,8 +70,8 @@ std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format,
 
 // Creates the first free name folder/name_NNN.ext from 001 on and writes the
 // picture there; never replaces a file (a name that appears meanwhile is
-// skipped). Returns the path. Throws Error naming the file; a claimed name
-// is given back when writing fails.
+// skipped), and the name appears only with the complete file. Returns the
+// path. Throws Error naming the file.
 std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
                           const std::string& name, ImageFormat format);
 

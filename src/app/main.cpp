@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     // Our own helper that keeps a copied picture on the clipboard once the
     // program has quit (started by the program itself, never by users).
     if (argc >= 3 && std::strcmp(argv[1], ekx::kServeClipboardOption) == 0)
-        return ekx::ServeClipboardImageFile(argv[2], argc > 3 ? std::atoi(argv[3]) : -1);
+        return ekx::ServeClipboardMain(argc, argv);
 
     // Options: a scripted capture, without the window unless it asks for it.
     if (argc > 1)

@@ -1,15 +1,33 @@
 #include "core/Bitmap.h"
 
 #include "core/Errors.h"
+#include "core/Limits.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 #include <limits>
 
 namespace ekx {
+
+bool PictureSizeAllowed(std::int64_t width, std::int64_t height, int bitsPerPixel)
+{
+    if (width < 0 || height < 0 || width > kMaxPicturePixels || height > kMaxPicturePixels)
+        return false;
+    const std::int64_t stride = ((width * bitsPerPixel + 31) / 32) * 4;
+    return width * height <= kMaxPicturePixels && stride * height <= kMaxPictureBytes;
+}
+
+void CheckPictureSize(std::int64_t width, std::int64_t height, int bitsPerPixel, const std::string& file)
+{
+    if (!PictureSizeAllowed(width, height, bitsPerPixel))
+        throw Error("Image trop grande : " + std::to_string(width) + " × " + std::to_string(height) + " pixels"
+                    + (file.empty() ? std::string() : " dans « " + file + " »") + ". Ekranix traite des images d'au plus " + std::to_string(kMaxPicturePixels)
+                    + " pixels (" + std::to_string(kMaxPictureBytes >> 20) + " Mio).");
+}
 
 int RowStride(int width, int bitsPerPixel)
 {
@@ -70,11 +88,8 @@ void Bitmap::reset(int width, int height, PixelFormat format)
     width = std::max(width, 0);
     height = std::max(height, 0);
     const int bpp = format == PixelFormat::pf24bit ? 24 : 8;
-    // Refuse sizes whose byte count cannot be held instead of wrapping around.
+    CheckPictureSize(width, height, bpp);
     const long long stride = ((static_cast<long long>(width) * bpp + 31) / 32) * 4;
-    if (stride > std::numeric_limits<int>::max()
-        || (height > 0 && stride > static_cast<long long>(std::numeric_limits<std::ptrdiff_t>::max()) / height / 2))
-        throw Error("Image trop grande : " + std::to_string(width) + " × " + std::to_string(height) + " pixels.");
     const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     std::unique_ptr<std::uint8_t[], Free> data(size > 0 ? static_cast<std::uint8_t*>(std::calloc(size, 1)) : nullptr);
     if (size > 0 && !data)

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/Limits.h"
 
 #include <cstring>
 #include <limits>
@@ -149,8 +150,10 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
     const bool topDown = height < 0;
     if (topDown)
         height = -height;
-    if (width <= 0 || height <= 0 || width > 1'000'000 || height > 1'000'000)
+    if (width <= 0 || height <= 0)
         Malformed(name, "dimensions invalides");
+    // Before the pixels are looked at or any memory is taken for them.
+    CheckPictureSize(width, height, 24, name);
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         Malformed(name, "profondeur de couleur non prise en charge");
 
@@ -230,7 +233,8 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
 
 Bitmap LoadBmpFile(const std::string& path)
 {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    // A picture within the limits is never larger than this, even at 32 bits.
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, std::size_t(kMaxPictureBytes) + (1u << 20));
     return DecodeBmp(bytes.data(), bytes.size(), path);
 }
 

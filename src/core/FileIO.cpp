@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -32,29 +33,83 @@ mode_t CurrentUmask()
     return m;
 }
 
-} // namespace
-
-void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& spans)
+std::string FolderOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
-    Fd out;
-    out.fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out.fd < 0)
-        ThrowFileError("Impossible d'écrire le fichier", path, errno);
-    auto fail = [&](int err) {
-        ::unlink(tmp.c_str());
-        ThrowFileError("Impossible d'écrire le fichier", path, err);
-    };
+std::string BaseOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-    // Keep the permissions of a file we replace, else the usual ones.
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    ::fchmod(out.fd, mode);
+// The file a path names once every symbolic link on its last component is
+// followed (the target need not exist yet).
+std::string FollowLinks(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            ThrowFileError("Impossible d'écrire le fichier", path, errno);
+        link.resize(std::size_t(n));
+        target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+    }
+    ThrowFileError("Impossible d'écrire le fichier", path, ELOOP);
+}
 
+// Six random letters or digits for a temporary name.
+std::string RandomSuffix()
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != sizeof bytes)
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(std::rand());
+    std::string out;
+    for (unsigned char b : bytes)
+        out += kAlphabet[b % (sizeof kAlphabet - 1)];
+    return out;
+}
+
+} // namespace
+
+UnnamedFile::UnnamedFile(const std::string& folder, const std::string& shownName)
+    : folder_(folder.empty() ? std::string(".") : folder), shown_(shownName)
+{
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+        return;
+    // File systems without unnamed files (FAT, some network ones): a hidden
+    // name of our own, removed unless the file is published.
+    tmpName_ = folder_ + "/." + BaseOf(shown_) + ".XXXXXX";
+    fd_ = ::mkostemp(tmpName_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int err = errno;
+        tmpName_.clear();
+        ThrowFileError("Impossible d'écrire le fichier", shown_, err);
+    }
+    ::fchmod(fd_, 0666 & ~CurrentUmask());
+}
+
+UnnamedFile::~UnnamedFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!tmpName_.empty())
+        ::unlink(tmpName_.c_str());
+}
+
+void UnnamedFile::write(const std::vector<ByteSpan>& spans)
+{
     // One gathered write for all the pieces, resumed wherever a short write stopped.
     std::vector<iovec> parts;
     parts.reserve(spans.size());
@@ -64,11 +119,11 @@ void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& spans
     std::size_t next = 0;
     while (next < parts.size()) {
         const int count = static_cast<int>(std::min<std::size_t>(parts.size() - next, IOV_MAX));
-        const ssize_t n = ::writev(out.fd, parts.data() + next, count);
+        const ssize_t n = ::writev(fd_, parts.data() + next, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno);
+            ThrowFileError("Impossible d'écrire le fichier", shown_, errno);
         }
         std::size_t left = static_cast<std::size_t>(n);
         while (left > 0 && left >= parts[next].iov_len)
@@ -78,34 +133,195 @@ void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& spans
             parts[next].iov_len -= left;
         }
     }
-    const int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0)
-        fail(errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        fail(errno);
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
+void UnnamedFile::setMode(mode_t mode)
 {
-    Fd in;
-    in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0)
-        ThrowFileError("Impossible de lire le fichier", path, errno);
+    ::fchmod(fd_, mode);
+}
+
+void UnnamedFile::setOwner(uid_t uid, gid_t gid)
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && (st.st_uid != uid || st.st_gid != gid))
+        if (::fchown(fd_, uid, gid) != 0)
+            (void)::fchown(fd_, uid_t(-1), gid);
+}
+
+void UnnamedFile::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    const int fd = fd_;
+    fd_ = -1;
+    // Late write errors (full disk on some file systems) show up here.
+    if (::close(fd) != 0)
+        ThrowFileError("Impossible d'écrire le fichier", shown_, errno);
+}
+
+bool UnnamedFile::publishNew(const std::string& path)
+{
+    return publishNew(path, path);
+}
+
+bool UnnamedFile::publishNew(const std::string& path, const std::string& shown)
+{
+    if (tmpName_.empty()) {
+        // Linking a descriptor by itself needs a privilege; through /proc it
+        // does not.
+        int done = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+        if (done != 0 && errno != EEXIST) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            done = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        }
+        if (done != 0) {
+            if (errno == EEXIST)
+                return false;
+            ThrowFileError("Impossible d'écrire le fichier", shown, errno);
+        }
+        try {
+            close();
+        } catch (...) {
+            ::unlink(path.c_str());
+            throw;
+        }
+        return true;
+    }
+
+    close();
+    if (::renameat2(AT_FDCWD, tmpName_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        tmpName_.clear();
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        ThrowFileError("Impossible d'écrire le fichier", path, errno);
+    // No exclusive rename here: a hard link fails as well when the name is taken.
+    if (::link(tmpName_.c_str(), path.c_str()) == 0) {
+        ::unlink(tmpName_.c_str());
+        tmpName_.clear();
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        ThrowFileError("Impossible d'écrire le fichier", path, errno);
+    // Neither (FAT): claim the name, then move the complete file onto it.
+    const int claim = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0) {
+        if (errno == EEXIST)
+            return false;
+        ThrowFileError("Impossible d'écrire le fichier", path, errno);
+    }
+    ::close(claim);
+    if (::rename(tmpName_.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        ThrowFileError("Impossible d'écrire le fichier", path, err);
+    }
+    tmpName_.clear();
+    return true;
+}
+
+void UnnamedFile::publishOver(const std::string& path)
+{
+    if (tmpName_.empty()) {
+        // A name of its own first (the file is complete by now), then the
+        // rename that replaces the target in one step.
+        const std::string prefix = FolderOf(path) + "/." + BaseOf(path) + ".";
+        std::string temporary;
+        for (int attempt = 0;; ++attempt) {
+            temporary = prefix + RandomSuffix();
+            if (publishNew(temporary, path))
+                break;
+            if (attempt == 100)
+                ThrowFileError("Impossible d'écrire le fichier", path, EEXIST);
+        }
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(temporary.c_str());
+            ThrowFileError("Impossible d'écrire le fichier", path, err);
+        }
+        return;
+    }
+    close();
+    if (::rename(tmpName_.c_str(), path.c_str()) != 0)
+        ThrowFileError("Impossible d'écrire le fichier", path, errno);
+    tmpName_.clear();
+}
+
+void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& spans)
+{
+    // A link stays a link: its target is what the user means to replace.
+    const std::string target = FollowLinks(path);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode))
+            throw Error("Impossible d'écrire le fichier « " + path + " » : ce n'est pas un fichier ordinaire.");
+        // Replacing goes through the folder: a file the user has protected
+        // (or may not write at all) would be replaced all the same.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (errno == EACCES || errno == EPERM)
+                throw Error("Impossible d'écrire le fichier « " + path
+                            + " » : il est protégé en écriture, il n'est pas remplacé.");
+            ThrowFileError("Impossible d'écrire le fichier", path, errno);
+        }
+    }
+    UnnamedFile out(FolderOf(target), path);
+    out.write(spans);
+    if (exists) {
+        out.setOwner(st.st_uid, st.st_gid);
+        out.setMode(st.st_mode & 07777);
+    }
+    out.publishOver(target);
+}
+
+std::vector<std::uint8_t> ReadWholeFd(int fd, const std::string& name, std::size_t maxSize)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        ThrowFileError("Impossible de lire le fichier", name, errno);
+    if (!S_ISREG(st.st_mode))
+        throw Error("Impossible de lire le fichier « " + name + " » : ce n'est pas un fichier ordinaire.");
+    auto tooLarge = [&] {
+        throw Error("Impossible de lire le fichier « " + name + " » : il dépasse " + std::to_string(maxSize >> 20)
+                    + " Mio.");
+    };
+    if (std::uint64_t(st.st_size) > maxSize)
+        tooLarge();
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t(st.st_size));
     std::uint8_t buf[65536];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowFileError("Impossible de lire le fichier", path, errno);
+            ThrowFileError("Impossible de lire le fichier", name, errno);
         }
         if (n == 0)
             break;
         bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > maxSize) // it grew meanwhile
+            tooLarge();
     }
     return bytes;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t maxSize)
+{
+    // Non-blocking: opening a FIFO would otherwise wait for a writer.
+    Fd in;
+    in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in.fd < 0) {
+        if (errno == ELOOP)
+            throw Error("Impossible de lire le fichier « " + path + " » : c'est un lien symbolique.");
+        ThrowFileError("Impossible de lire le fichier", path, errno);
+    }
+    return ReadWholeFd(in.fd, path, maxSize);
 }
 
 bool FileExists(const std::string& path)

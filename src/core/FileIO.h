@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reads and safe whole-file writes.
+#include "core/Limits.h"
+
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace ekx {
@@ -12,10 +15,14 @@ struct ByteSpan {
     std::size_t size;
 };
 
-// Writes the bytes to a temporary file in the target's folder and renames it
-// over the target only once complete, so a failed write never destroys an
-// existing file. New files get the usual 0666 & ~umask permissions.
-// Throws Error naming the file.
+// Replaces the file at path by the bytes, atomically: they are written to a
+// file without a name in the target's folder, which takes the target's
+// place only once complete, so a failed write never destroys an existing
+// file and a killed one leaves nothing behind.
+// A symbolic link is followed: its target is replaced and the link stays.
+// An existing file keeps its permissions (and, when we may, its owner); one
+// the user may not write, or that is not a regular file, is refused. New
+// files get the usual 0666 & ~umask permissions. Throws Error naming the file.
 void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& parts);
 inline void WriteFileAtomic(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
@@ -26,8 +33,45 @@ inline void WriteFileAtomic(const std::string& path, const std::vector<std::uint
     WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
-// Reads a whole file; throws Error naming the file.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// A new file written whole before it has a name, then published under a
+// name nobody has (O_TMPFILE and linkat; where the file system lacks them, a
+// hidden temporary name that is removed if anything fails). Until it is
+// published nothing of it can be seen, and a kill leaves nothing behind.
+class UnnamedFile {
+public:
+    // In folder; shownName is the file named in error messages.
+    UnnamedFile(const std::string& folder, const std::string& shownName);
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile&) = delete;
+    UnnamedFile& operator=(const UnnamedFile&) = delete;
+
+    void write(const std::vector<ByteSpan>& parts);
+    // Permissions and owner of the finished file; failures to change the
+    // owner are ignored (only a privileged user may give files away).
+    void setMode(mode_t mode);
+    void setOwner(uid_t uid, gid_t gid);
+    // Gives the file the name path if no file has it: false when one has
+    // (nothing is changed then, and another name may be tried).
+    bool publishNew(const std::string& path);
+    // Puts the file in place of path, whatever was there.
+    void publishOver(const std::string& path);
+
+private:
+    void close();
+    bool publishNew(const std::string& path, const std::string& shown);
+    std::string folder_, shown_;
+    std::string tmpName_; // the fallback's hidden name; empty with O_TMPFILE
+    int fd_ = -1;
+    bool closed_ = false;
+};
+
+// Reads a whole regular file: no symbolic link is followed, a special file
+// (FIFO, device) is refused without blocking, and so is a file larger than
+// maxSize. Throws Error naming the file.
+inline constexpr std::size_t kMaxReadSize = std::size_t(kMaxPictureBytes) + (1u << 20);
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t maxSize = kMaxReadSize);
+// The same from a descriptor opened by the caller (read from its position).
+std::vector<std::uint8_t> ReadWholeFd(int fd, const std::string& shownName, std::size_t maxSize = kMaxReadSize);
 
 bool FileExists(const std::string& path);
 // Deletes a file; false when it could not be deleted.

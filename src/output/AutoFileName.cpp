@@ -2,10 +2,8 @@
 
 #include "core/Errors.h"
 
-#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ekx {
 
@@ -17,16 +15,19 @@ std::string AutoFileName(const std::string& folder, const std::string& baseName,
     return folder + "/" + baseName + "_" + digits + extension;
 }
 
-bool ClaimNewFile(const std::string& path)
+std::string WriteNumberedFile(const std::string& folder, const std::string& baseName, std::int32_t& counter,
+                              const std::string& extension, const std::vector<ByteSpan>& parts)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    UnnamedFile file(folder, AutoFileName(folder, baseName, counter, extension));
+    file.write(parts);
+    for (;;) {
+        const std::string path = AutoFileName(folder, baseName, counter, extension);
+        if (file.publishNew(path))
+            return path;
+        if (counter == INT32_MAX)
+            throw Error("Plus aucun nom libre pour « " + path + " ».");
+        ++counter;
     }
-    if (errno == EEXIST)
-        return false;
-    ThrowFileError("Impossible de créer le fichier", path, errno);
 }
 
 std::string FileExtension(const std::string& path)

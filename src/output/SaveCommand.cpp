@@ -37,16 +37,12 @@ void WritePng8(const Bitmap& picture, const std::string& path)
     WritePng(reduced, path);
 }
 
-// Writes into a name claimed for us; the claim is given back if writing fails.
-template <typename Write>
-void WriteClaimed(const std::string& path, Write write)
+std::vector<std::uint8_t> PngBytes(const Bitmap& bitmap)
 {
-    try {
-        write(path);
-    } catch (...) {
-        DeleteFile(path);
-        throw;
-    }
+    TPNGObject png;
+    png.Assign(bitmap);
+    png.DeflateLevel = 9;
+    return png.SaveToBytes();
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -66,15 +62,10 @@ void TForm1::save_Click()
         ++BurstCounter;
         const std::string folder = settings.BurstFolder;
         const std::string name = settings.nom_fich_rafale->Text().toStdString();
-        // PNG and JPEG never replace a file: take the first number nobody has,
-        // even a file appearing meanwhile.
-        auto claimFree = [&](const std::string& ext) {
-            std::string path = AutoFileName(folder, name, BurstCounter, ext);
-            while (!ClaimNewFile(path)) {
-                ++BurstCounter;
-                path = AutoFileName(folder, name, BurstCounter, ext);
-            }
-            return path;
+        // PNG and JPEG never replace a file: the first number nobody has,
+        // even a file appearing meanwhile, taken once the file is complete.
+        auto writeFree = [&](const std::string& ext, const std::vector<std::uint8_t>& bytes) {
+            return WriteNumberedFile(folder, name, BurstCounter, ext, {{bytes.data(), bytes.size()}});
         };
         auto confirm = [&](const std::string& path) {
             if (!settings.comfirm_enregistr->Checked())
@@ -82,8 +73,7 @@ void TForm1::save_Click()
         };
 
         if (settings.format_png_256->isChecked()) {
-            const std::string path = claimFree(".png");
-            WriteClaimed(path, [&](const std::string& p) { WritePng(picture_, p); });
+            const std::string path = writeFree(".png", PngBytes(picture_));
             statusBar_->setPanelText(3, Q("Enr/sous :\n\r" + path));
             confirm(path);
         } else if (settings.Format_png_8->isChecked()) {
@@ -92,8 +82,7 @@ void TForm1::save_Click()
             confirm(path);
         } else if (settings.Format_jpg->isChecked()) {
             const int quality = settings.jpg_compression->Position();
-            const std::string path = claimFree(".jpg");
-            WriteClaimed(path, [&](const std::string& p) { WriteJpegFile(picture_, quality, p); });
+            const std::string path = writeFree(".jpg", EncodeJpeg(picture_, quality));
             statusBar_->setPanelText(3, Q("Enr/S:\n\r" + path));
             confirm(path);
         } else if (settings.Format_bmp->isChecked()) {

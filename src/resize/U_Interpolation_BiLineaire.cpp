@@ -1,6 +1,7 @@
 #include "resize/U_Interpolation_BiLineaire.h"
 
 #include "core/Errors.h"
+#include "core/Limits.h"
 
 #include <algorithm>
 #include <bit>
@@ -257,6 +258,9 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
         throw Error("Impossible de redimensionner l'image en " + std::to_string(newWidth) + " × "
                     + std::to_string(newHeight)
                     + " pixels : la largeur et la hauteur doivent valoir au moins 1 pixel.");
+    // Before anything is allocated: the height follows from a width the
+    // user typed and can be huge.
+    CheckPictureSize(newWidth, newHeight);
 
     const int W = bitmap.width();
     const int H = bitmap.height();

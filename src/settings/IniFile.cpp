@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -122,7 +123,9 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view text)
 
 IniFile::IniFile(std::string path) : path_(std::move(path))
 {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in its place must not stop the program until
+    // someone writes to it. The type is checked before anything is read.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A file that is there but cannot be read must not be replaced blindly.
         unreadable_ = errno != ENOENT && errno != ENOTDIR;
@@ -171,6 +174,11 @@ void IniFile::Parse(std::string_view text)
     lines_.clear();
     bom_.clear();
     newline_ = "\n";
+    // Each line costs far more in memory than its bytes: count them first.
+    if (std::size_t(std::count(text.begin(), text.end(), '\n')) > kMaxLines) {
+        tooLarge_ = true;
+        return;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         bom_ = "\xEF\xBB\xBF";
         text.remove_prefix(3);

@@ -45,9 +45,14 @@ public:
     // the file; the old file is then untouched.
     void UpdateFile() const;
 
-    // Files beyond this size are not settings files: they read as empty and
-    // are never overwritten (UpdateFile throws).
+    // Files beyond this size or this many lines, and anything that is not a
+    // regular file (a FIFO, a device), are not settings files: they read as
+    // empty and are never overwritten (UpdateFile throws).
     static constexpr std::size_t kMaxFileSize = 16u << 20;
+    static constexpr std::size_t kMaxLines = 10000;
+
+    // False when the file was refused as above: its values are the defaults.
+    bool Usable() const { return !tooLarge_ && !unreadable_; }
 
 private:
     IniFile() = default;

@@ -55,3 +55,14 @@ wait_window() {
   done
   return 1
 }
+
+# working_file NAME: waits until the running instance has its working file
+# NAME (not empty) and prints its path.
+working_file() {
+  local f
+  for _ in $(seq 1 100); do
+    for f in "$XDG_RUNTIME_DIR"/ekranix/instance-*/"$1"; do [ -s "$f" ] && { echo "$f"; return 0; }; done
+    sleep 0.1
+  done
+  return 1
+}

@@ -5,7 +5,6 @@
 . "$(dirname "$0")/lib.sh"
 binary=$1
 start_x 1024x768 wm
-work=$XDG_RUNTIME_DIR/ekranix
 
 # A known pattern as the desktop background.
 pattern=$E2E_TMP/pattern.png
@@ -22,10 +21,6 @@ click_button() { # left edge of the toolbar button
   eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
   xdotool mousemove $((X + $1 + 20)) $((Y + 20)) click 1
 }
-wait_file() {
-  for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
 same_pixels() { # file expected
   local diff
   diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
@@ -34,10 +29,10 @@ same_pixels() { # file expected
 
 # Desktop: the whole screen, exactly the background.
 click_button 3
-wait_file "$work/ekranixo.bmp" || fail "no desktop capture"
+file=$(working_file ekranixo.bmp) || fail "no desktop capture"
 sleep 0.5
-same_pixels "$work/ekranixo.bmp" "$pattern"
-rm -f "$work/ekranixo.bmp"
+same_pixels "$file" "$pattern"
+rm -f "$file"
 
 # Window: a focused window of known geometry, frame included.
 xmessage -geometry 300x120+200+150 "fenêtre de test" &
@@ -56,12 +51,12 @@ import -window root -crop "$((ww + l + r))x$((wh + t + b))+$((wx - l))+$((wy - t
 xdotool windowactivate --sync "$target"
 xdotool windowactivate --sync "$win"
 click_button 45
-wait_file "$work/ekranixo.bmp" || fail "no window capture"
+file=$(working_file ekranixo.bmp) || fail "no window capture"
 sleep 0.5
-same_pixels "$work/ekranixo.bmp" "$expected"
+same_pixels "$file" "$expected"
 kill "$message"
 for _ in $(seq 1 50); do xdotool search --name '^xmessage$' >/dev/null 2>&1 || break; sleep 0.1; done
-rm -f "$work/ekranixo.bmp"
+rm -f "$file"
 sleep 0.5
 
 # Zone: dragged on the frozen screen.
@@ -75,8 +70,8 @@ for _ in $(seq 1 100); do
 done
 sleep 0.3
 xdotool mousemove 300 250 mousedown 1 mousemove 200 200 mousemove 120 100 mouseup 1
-wait_file "$work/ekranixo.bmp" || fail "no zone capture"
+file=$(working_file ekranixo.bmp) || fail "no zone capture"
 sleep 0.3
 convert "$pattern" -crop 180x150+120+100 +repage "$E2E_TMP/zone.png"
-same_pixels "$work/ekranixo.bmp" "$E2E_TMP/zone.png"
+same_pixels "$file" "$E2E_TMP/zone.png"
 echo "capture: ok"

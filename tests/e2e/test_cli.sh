@@ -190,9 +190,8 @@ grep -q 'annulée' "$E2E_TMP/cancel.err" || fail "Escape: message $(cat "$E2E_TM
 editor=$!
 E2E_PIDS+=($editor)
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "-e: no window"
-work=$XDG_RUNTIME_DIR/ekranix
-for _ in $(seq 1 50); do [ -s "$work/ekranixo.bmp" ] && break; sleep 0.1; done
-same_pixels "$work/ekranixo.bmp" "$E2E_TMP/region.png"
+file=$(working_file ekranixo.bmp) || fail "-e: no working file"
+same_pixels "$file" "$E2E_TMP/region.png"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 for _ in $(seq 1 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$editor" 2>/dev/null && fail "-e: still running after close"

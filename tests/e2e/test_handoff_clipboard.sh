@@ -20,7 +20,7 @@ click_button() { # left edge of the toolbar button
 }
 
 click_button 3   # the desktop
-for _ in $(seq 1 100); do [ -s "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do ls "$XDG_RUNTIME_DIR"/ekranix/instance-*/ekranixo.bmp >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 0.5
 click_button 171 # copy
 for _ in $(seq 1 50); do xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png && break; sleep 0.1; done

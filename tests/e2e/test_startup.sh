@@ -1,5 +1,5 @@
 # The real program starts with its main window laid out, stays on top, and
-# deletes its working files when it is closed.
+# removes its working files when it is closed, and nothing else.
 . "$(dirname "$0")/lib.sh"
 binary=$1
 start_x 1280x1024 wm
@@ -20,10 +20,14 @@ x=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
 
 work=$XDG_RUNTIME_DIR/ekranix
 [ -d "$work" ] || mkdir -m 700 "$work"
-touch "$work/ekranixo.bmp" "$work/ekranix.jpg" "$work/notes.txt"
+touch "$work/notes.txt"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 3 + 20)) $((Y + 20)) click 1 # the desktop
+working_file ekranixo.bmp >/dev/null || fail "no capture"
+sleep 0.5
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "still running after close"
-[ ! -e "$work/ekranixo.bmp" ] && [ ! -e "$work/ekranix.jpg" ] || fail "working files left behind"
+[ -z "$(ls -d "$work"/instance-* 2>/dev/null)" ] || fail "working files left behind: $(ls -R "$work")"
 [ -e "$work/notes.txt" ] || fail "deleted a file that is not ours"
 echo "startup: ok"

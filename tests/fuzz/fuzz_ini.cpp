@@ -12,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ekx::IniFile ini = ekx::IniFile::FromText(text);
+    if (!ini.Usable()) // beyond the line limit: defaults, never written
+        return 0;
     // Read back unchanged before any write.
     if (ini.Text() != text)
         std::abort();

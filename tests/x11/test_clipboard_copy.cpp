@@ -113,7 +113,7 @@ TEST(ClipboardCopy, ReadBackWhileOursAndAfterWeLetGo)
     EXPECT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }));
     EXPECT_TRUE(DecodedRgb(ReadClipboard(QStringLiteral("image/png")), "png", files) == Rgb(picture));
     EXPECT_TRUE(DecodedRgb(ReadClipboard(QStringLiteral("image/bmp")), "bmp", files) == Rgb(picture));
-    EXPECT_TRUE(std::filesystem::is_empty(runtime.path() + "/ekranix")) << "the helper's file is gone";
+    EXPECT_TRUE(std::filesystem::is_empty(WorkingDir())) << "the helper's file is gone";
 
     // Our next copy ends the helper's service.
     picture.fill(RGB(1, 2, 3));

@@ -6,6 +6,7 @@
 
 #include "core/Bmp.h"
 #include "platform/x11/ClipboardServer.h"
+#include "app/WorkingDir.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,14 @@ TEST_F(ClipboardServer, ServesExactPixelsUntilAnotherProgramTakesTheClipboard)
 
 TEST_F(ClipboardServer, HelperReadsItsFileOnceAndDeletesIt)
 {
-    const std::string path = files / "clipboard-file";
+    // A file of the working folder, as the program makes it for the helper.
+    ::setenv("XDG_RUNTIME_DIR", files.path().c_str(), 1);
+    auto helperFile = [] {
+        std::string name = WorkingDir() + kClipboardFilePrefix + "XXXXXX";
+        ::close(::mkstemp(name.data()));
+        return name;
+    };
+    std::string path = helperFile();
     WriteBmpFile(Pattern(50, 40), path);
     ::setenv("DISPLAY", server.display().c_str(), 1);
     int ready[2];
@@ -156,9 +164,11 @@ TEST_F(ClipboardServer, HelperReadsItsFileOnceAndDeletesIt)
     EXPECT_TRUE(ReadAs("image/png", "png") == Rgb(Pattern(50, 40)));
 
     // A file that is not a picture: nothing served, and the caller knows.
+    path = helperFile();
     Save(path, "pas une image");
     EXPECT_EQ(ServeClipboardImageFile(path), 1);
     EXPECT_FALSE(std::filesystem::exists(path));
+    RemoveWorkingFolder();
     ::unsetenv("DISPLAY");
 }
 

@@ -4,6 +4,7 @@
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "output/ClipboardRequests.h"
 #include "output/pngimage.h"
 
 #include <xcb/xcb.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,16 +66,6 @@ xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection)
     return r ? r->owner : XCB_NONE;
 }
 
-// A data transfer in pieces (INCR) to a requestor that deletes each piece
-// once read.
-struct Transfer {
-    xcb_window_t requestor;
-    xcb_atom_t property;
-    xcb_atom_t type;
-    const std::vector<std::uint8_t>* data;
-    std::size_t offset;
-};
-
 class Server {
 public:
     Server(xcb_connection_t* c, const Bitmap& picture) : c_(c)
@@ -119,7 +111,12 @@ public:
         if (time_ == XCB_CURRENT_TIME)
             return false;
         xcb_set_selection_owner(c_, window_, clipboard_, time_);
-        return SelectionOwner(c_, clipboard_) == window_;
+        if (SelectionOwner(c_, clipboard_) != window_)
+            return false;
+        requests_ = std::make_unique<ClipboardRequests>(
+            ClipboardAtoms{clipboard_, targets_, timestampAtom_, incr_, pngType_, bmpType_}, window_, time_, png_, bmp_,
+            chunk_);
+        return true;
     }
 
     int run()
@@ -127,16 +124,21 @@ public:
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
             Reply<xcb_generic_event_t> event(e);
             switch (e->response_type & 0x7f) {
-            case XCB_SELECTION_REQUEST:
-                answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+            case XCB_SELECTION_REQUEST: {
+                const auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+                perform(requests_->request({r->time, r->owner, r->requestor, r->selection, r->target, r->property}));
                 break;
+            }
             case XCB_SELECTION_CLEAR:
                 if (reinterpret_cast<xcb_selection_clear_event_t*>(e)->selection == clipboard_)
                     return 0;
                 break;
-            case XCB_PROPERTY_NOTIFY:
-                continueTransfer(*reinterpret_cast<xcb_property_notify_event_t*>(e));
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (p->state == XCB_PROPERTY_DELETE)
+                    perform(requests_->propertyDeleted(p->window, p->atom));
                 break;
+            }
             default: // errors about requestors that went away, among others
                 break;
             }
@@ -145,80 +147,37 @@ public:
     }
 
 private:
-    void notify(const xcb_selection_request_event_t& r, xcb_atom_t property)
+    void perform(const std::vector<ClipboardAction>& actions)
     {
-        // SendEvent always copies 32 bytes.
-        char buffer[32] = {};
-        xcb_selection_notify_event_t ev{};
-        ev.response_type = XCB_SELECTION_NOTIFY;
-        ev.time = r.time;
-        ev.requestor = r.requestor;
-        ev.selection = r.selection;
-        ev.target = r.target;
-        ev.property = property;
-        std::memcpy(buffer, &ev, sizeof ev);
-        xcb_send_event(c_, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+        for (const ClipboardAction& a : actions) {
+            switch (a.kind) {
+            case ClipboardAction::ChangeProperty:
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, a.window, a.property, a.type, a.format, a.units, a.data);
+                break;
+            case ClipboardAction::WatchRequestor:
+            case ClipboardAction::UnwatchRequestor: {
+                const std::uint32_t mask = a.kind == ClipboardAction::WatchRequestor ? XCB_EVENT_MASK_PROPERTY_CHANGE
+                                                                                     : XCB_EVENT_MASK_NO_EVENT;
+                xcb_change_window_attributes(c_, a.window, XCB_CW_EVENT_MASK, &mask);
+                break;
+            }
+            case ClipboardAction::Notify: {
+                // SendEvent always copies 32 bytes.
+                char buffer[32] = {};
+                xcb_selection_notify_event_t ev{};
+                ev.response_type = XCB_SELECTION_NOTIFY;
+                ev.time = a.request.time;
+                ev.requestor = a.request.requestor;
+                ev.selection = a.request.selection;
+                ev.target = a.request.target;
+                ev.property = a.property;
+                std::memcpy(buffer, &ev, sizeof ev);
+                xcb_send_event(c_, 0, a.request.requestor, XCB_EVENT_MASK_NO_EVENT, buffer);
+                break;
+            }
+            }
+        }
         xcb_flush(c_);
-    }
-
-    void answer(const xcb_selection_request_event_t& r)
-    {
-        // Very old clients name no property: the target serves as one.
-        const xcb_atom_t property = r.property != XCB_ATOM_NONE ? r.property : r.target;
-        if (r.selection != clipboard_ || r.owner != window_) {
-            notify(r, XCB_ATOM_NONE);
-            return;
-        }
-        if (r.target == targets_) {
-            const xcb_atom_t list[] = {targets_, timestampAtom_, pngType_, bmpType_};
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_ATOM, 32, 4, list);
-        } else if (r.target == timestampAtom_) {
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, XCB_ATOM_INTEGER, 32, 1, &time_);
-        } else if (r.target == pngType_ || r.target == bmpType_) {
-            const std::vector<std::uint8_t>& data = r.target == pngType_ ? png_ : bmp_;
-            if (data.size() <= chunk_) {
-                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, r.target, 8,
-                                    std::uint32_t(data.size()), data.data());
-            } else {
-                // Too big for one request: announce the size, then a piece
-                // each time the requestor has deleted the previous one.
-                const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-                xcb_change_window_attributes(c_, r.requestor, XCB_CW_EVENT_MASK, &mask);
-                const std::uint32_t size = std::uint32_t(std::min<std::size_t>(data.size(), UINT32_MAX));
-                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, property, incr_, 32, 1, &size);
-                std::erase_if(transfers_, [&](const Transfer& t) {
-                    return t.requestor == r.requestor && t.property == property;
-                });
-                transfers_.push_back({r.requestor, property, r.target, &data, 0});
-            }
-        } else {
-            notify(r, XCB_ATOM_NONE);
-            return;
-        }
-        notify(r, property);
-    }
-
-    void continueTransfer(const xcb_property_notify_event_t& p)
-    {
-        if (p.state != XCB_PROPERTY_DELETE)
-            return;
-        for (auto it = transfers_.begin(); it != transfers_.end(); ++it) {
-            if (it->requestor != p.window || it->property != p.atom)
-                continue;
-            const std::size_t n = std::min(chunk_, it->data->size() - it->offset);
-            // The last, empty piece ends the transfer.
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8, std::uint32_t(n),
-                                it->data->data() + it->offset);
-            if (n == 0) {
-                const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-                xcb_change_window_attributes(c_, it->requestor, XCB_CW_EVENT_MASK, &none);
-                transfers_.erase(it);
-            } else {
-                it->offset += n;
-            }
-            xcb_flush(c_);
-            return;
-        }
     }
 
     xcb_connection_t* c_;
@@ -227,7 +186,7 @@ private:
     std::size_t chunk_;
     xcb_window_t window_ = XCB_NONE;
     xcb_timestamp_t time_ = XCB_CURRENT_TIME;
-    std::vector<Transfer> transfers_;
+    std::unique_ptr<ClipboardRequests> requests_;
 };
 
 void SignalReady(int fd)
@@ -264,17 +223,42 @@ int ServeClipboardImageFile(const std::string& bmpPath, int readyFd)
 {
     // Whoever started us may have stopped waiting.
     ::signal(SIGPIPE, SIG_IGN);
-    Bitmap picture;
-    try {
-        picture = LoadBmpFile(bmpPath);
-    } catch (const Error&) {
-        DeleteFile(bmpPath);
+    auto giveUp = [&] {
         if (readyFd >= 0)
             ::close(readyFd);
         return 1;
+    };
+    // Only a file an instance of ours made for us, taken off its folder now;
+    // anything else is left as it is.
+    const int fd = TakeClipboardFile(bmpPath);
+    if (fd < 0)
+        return giveUp();
+    Bitmap picture;
+    try {
+        const std::vector<std::uint8_t> bytes = ReadWholeFd(fd, bmpPath);
+        ::close(fd);
+        picture = DecodeBmp(bytes.data(), bytes.size(), bmpPath);
+    } catch (const std::exception&) {
+        ::close(fd);
+        return giveUp();
     }
-    DeleteFile(bmpPath);
     return ServeClipboardImage(picture, nullptr, readyFd);
+}
+
+int ServeClipboardMain(int argc, char** argv)
+{
+    // We may outlive the caller by hours: never hold its current folder
+    // (a USB stick could not be unmounted).
+    if (::chdir("/") != 0)
+        return 1;
+    const auto args = ParseServeClipboardArgs(argc, argv);
+    if (!args)
+        return 1;
+    // The descriptor must be the pipe our caller gave us, nothing else.
+    struct stat st {};
+    if (args->readyFd >= 0 && (::fstat(args->readyFd, &st) != 0 || !S_ISFIFO(st.st_mode)))
+        return 1;
+    return ServeClipboardImageFile(args->file, args->readyFd);
 }
 
 bool ClipboardManagerRunning(const char* display)
@@ -288,12 +272,14 @@ bool ClipboardManagerRunning(const char* display)
 
 bool StartClipboardServer(const Bitmap& picture, const std::string& program)
 {
-    // A private file with a name of its own: nobody else can plant or read it.
-    std::string path = WorkingDir() + "clipboard-XXXXXX";
+    // Encoded first: the file exists only for as little time as possible.
+    // A private file with a name of its own: nobody else can plant or read
+    // it; if we are killed meanwhile, the next start removes our folder.
+    const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
+    std::string path = WorkingDir() + kClipboardFilePrefix + "XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -20,9 +20,15 @@ inline constexpr const char* kServeClipboardOption = "--serve-clipboard";
 // be had, 2 when the connection to the display broke.
 int ServeClipboardImage(const Bitmap& picture, const char* display = nullptr, int readyFd = -1);
 
-// The helper's side: the picture read from a BMP file, which is deleted as
-// soon as it is read. Same results, 1 also for a file that cannot be read.
+// The helper's side: the picture read from a BMP file that an instance of
+// ours made for it in its working folder (see TakeClipboardFile), removed
+// as it is opened. Same results; 1 also, with nothing touched, for any
+// other file, and for a file that cannot be read.
 int ServeClipboardImageFile(const std::string& bmpPath, int readyFd = -1);
+
+// main() of the helper: argv as given to the executable. Leaves the current
+// folder; refuses (1) a malformed command line or a READY_FD that is not a pipe.
+int ServeClipboardMain(int argc, char** argv);
 
 // True when a clipboard manager (the owner of CLIPBOARD_MANAGER) runs on the
 // display; it then takes the data from us itself when we quit.
