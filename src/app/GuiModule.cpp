@@ -64,7 +64,10 @@ private:
     std::optional<Rect> zone_;
 };
 
-std::unique_ptr<EkranixApplication> app;
+// Deliberately not a static object with a destructor: Qt calls exit() when
+// the X connection breaks, and exit handlers must not destroy the
+// application while its event loop is still on the stack.
+EkranixApplication* app = nullptr;
 int appArgc = 1;
 char* appArgv[2] = {nullptr, nullptr};
 
@@ -74,7 +77,7 @@ EkranixApplication& App(int argc, char** argv)
         // Qt sees only the program's name: the options are ours.
         appArgc = argc > 0 ? 1 : 0;
         appArgv[0] = argc > 0 ? argv[0] : nullptr;
-        app = std::make_unique<EkranixApplication>(appArgc, appArgv);
+        app = new EkranixApplication(appArgc, appArgv);
     }
     return *app;
 }
@@ -88,7 +91,8 @@ extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char
     using ekx::GuiCall;
     switch (call->op) {
     case GuiCall::End:
-        ekx::app.reset();
+        delete ekx::app;
+        ekx::app = nullptr;
         return 0;
     case GuiCall::PickZone: {
         ekx::App(argc, argv);

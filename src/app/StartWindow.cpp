@@ -1,6 +1,8 @@
 #include "app/StartWindow.h"
 
 #include "annotate/TForm4.h"
+#include "app/SignalQuit.h"
+#include "app/WorkingDir.h"
 #include "app/TForm1.h"
 #include "capture/TForm3.h"
 #include "platform/qt/LinuxServices.h"
@@ -34,7 +36,16 @@ int StartWindow(EkranixApplication& app, const Bitmap* picture)
             form1.Run([&form1, picture] { form1.OpenPicture(*picture); });
         });
     }
-    return app.exec();
+    // A signal closes the main window, which ends the program as the user
+    // would; nested loops (a dialog that is open) end too.
+    const SignalQuit signalQuit([&form1] {
+        form1.close();
+        QCoreApplication::exit(0);
+    });
+    const int status = app.exec();
+    // A command interrupted by the end may have written after the close.
+    DeleteWorkingFiles();
+    return status;
 }
 
 } // namespace ekx

@@ -153,7 +153,8 @@ done
 unset EKX_NO_TMPFILE
 
 # 5. One limit on picture size, checked before any memory is taken.
-for args in "-r 32767,32767,32767,32767" "-f -w 32767"; do
+# (a region reaching far past the screen: one wholly off it is refused as such)
+for args in "-r 0,0,32767,32767" "-f -w 32767"; do
   status=0
   # shellcheck disable=SC2086 # the arguments are split on purpose
   timeout 60 "$binary" $args -o big.png 2>err.txt || status=$?

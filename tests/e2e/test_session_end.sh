@@ -5,6 +5,13 @@
 . "$(dirname "$0")/lib.sh"
 binary=$1
 
+# Stops the servers of the previous round (and whatever is left of it).
+stop_all() {
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${E2E_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  E2E_PIDS=()
+}
+
 working_files() { find "$XDG_RUNTIME_DIR" -name 'ekranix*.bmp' 2>/dev/null; }
 
 # Starts the program on a fresh server, makes it write a working file.
@@ -24,16 +31,15 @@ start_program() {
   sleep 0.3
 }
 
-# Waits for the program's end; prints its exit status.
+# Waits for the program's end; its exit status in $status.
 wait_end() {
   for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$app" 2>/dev/null; then
     kill -KILL "$app"
     fail "$1: still running"
   fi
-  local status=0
+  status=0
   wait "$app" || status=$?
-  echo "$status"
 }
 
 for end in xserver TERM HUP INT; do
@@ -43,12 +49,12 @@ for end in xserver TERM HUP INT; do
   else
     kill -"$end" "$app"
   fi
-  status=$(wait_end "$end")
+  wait_end "$end"
   # Killed by a signal (segfault, abort) shows as 128 + its number.
   [ "$status" -lt 128 ] || fail "$end: ended by signal $((status - 128))"
   [ -z "$(working_files)" ] || fail "$end: working files left: $(working_files)"
   [ "$end" = xserver ] || [ "$status" = 0 ] || fail "$end: exit status $status"
-  e2e_cleanup_servers
+  stop_all
 done
 
 # The main window closed while the settings window is open, with the
@@ -57,10 +63,10 @@ done
 start_program
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + 339 + 20)) $((Y + 20)) click 1 # "Réglages"
-settings=$(wait_window '^Réglages') || fail "no settings window"
+settings=$(wait_window '^Configuration$') || fail "no settings window"
 sleep 0.5
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-status=$(wait_end settings)
+wait_end settings
 [ "$status" = 0 ] || fail "settings: exit status $status"
 [ ! -e "$XDG_CONFIG_HOME/ekranix/Ekranix.ini" ] || fail "settings: the end wrote the settings file"
 [ -z "$(working_files)" ] || fail "settings: working files left"
