@@ -121,6 +121,9 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
 
 TForm1::~TForm1()
 {
+    // Destroying the children moves the focus out of the delay field, whose
+    // handler must not run on a half-destroyed window.
+    tempo_->disconnect(this);
     FormDestroy();
 }
 

@@ -120,6 +120,9 @@ int open64(const char* path, int flags, ...) { va_list ap; va_start(ap, flags); 
 C
 cc -shared -fPIC -O1 -o stall.so stall.c -ldl || fail "cannot build the preloaded library"
 
+# A sanitized build wants its runtime first among the libraries.
+asan_options=${ASAN_OPTIONS:-}
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 for mode in unnamed fallback; do
   folder=$E2E_TMP/burst-$mode
   mkdir "$folder"
@@ -151,6 +154,7 @@ for mode in unnamed fallback; do
   [ "$mode" = fallback ] || [ "$(ls -A "$folder")" = cap_001.png ] || fail "$mode: left $(ls -A "$folder")"
 done
 unset EKX_NO_TMPFILE
+export ASAN_OPTIONS=$asan_options
 
 # 5. One limit on picture size, checked before any memory is taken.
 # (a region reaching far past the screen: one wholly off it is refused as such)
