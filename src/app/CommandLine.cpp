@@ -5,6 +5,8 @@
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "platform/PictureScreenSource.h"
+#include "platform/Session.h"
 #include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "settings/IniFile.h"
@@ -82,6 +84,15 @@ int Fail(int status, const std::string& text)
 }
 
 int Usage(const std::string& text) { return Fail(1, text); }
+
+// What could not be done as asked, while the capture goes on.
+void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str()); }
+
+// Refused or cancelled by the user: exit 1, as an abandoned selection.
+class Cancelled : public Error {
+public:
+    using Error::Error;
+};
 
 // The arguments go through the parser as Latin-1, one character per byte,
 // and come back out as the very same bytes: file names on Linux are bytes,
@@ -357,12 +368,38 @@ int Run(int argc, char** argv, const Plan& plan)
     }
 
     const std::string display = DisplayName();
-    auto screen = XcbScreenSource::open();
-    if (!screen)
-        return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
-                                       : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
-
     GuiEnd gui{argc, argv};
+    std::unique_ptr<ScreenSource> screen;
+    if (IsWaylandSession()) {
+        // The portal's picture: Wayland lets no program read the screen
+        // itself, and an X11 grab of the session's Xwayland is black.
+        if (r.kind == CaptureKind::ActiveWindow)
+            Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
+                 "l'écran entier.");
+        if (r.pointer)
+            Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
+        screen = std::make_unique<PictureScreenSource>([&] {
+            Bitmap grabbed;
+            GuiCall call;
+            call.op = GuiCall::PortalGrab;
+            call.grabbed = &grabbed;
+            call.windows = r.kind == CaptureKind::Select || r.edit;
+            GuiEntry* entry = LoadGui();
+            gui.loaded = true;
+            const int status = entry(argc, argv, &call);
+            if (status == 1)
+                throw Cancelled(call.message);
+            if (status != 0)
+                throw Error(call.message);
+            return grabbed;
+        });
+    } else {
+        screen = XcbScreenSource::open();
+        if (!screen)
+            return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
+                                           : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
+    }
+
     SleepPause pause;
     std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
     if (r.kind == CaptureKind::Select) {
@@ -426,6 +463,8 @@ int RunCommandLine(int argc, char** argv)
         if (const int status = Parse(argc, argv, plan); status >= 0)
             return status;
         return Run(argc, argv, plan);
+    } catch (const Cancelled& e) {
+        return Fail(1, e.what());
     } catch (const std::bad_alloc&) {
         return Fail(2, "mémoire insuffisante pour terminer la capture.");
     } catch (const std::exception& e) {

@@ -5,6 +5,9 @@
 #include "app/EkranixApplication.h"
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
+#include "platform/wayland/PortalScreenshot.h"
+
+#include <QCoreApplication>
 
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace ekx {
@@ -65,18 +69,48 @@ private:
 };
 
 std::unique_ptr<EkranixApplication> app;
+// A portal capture with no window to show needs no display connection.
+std::unique_ptr<QCoreApplication> bareApp;
 int appArgc = 1;
 char* appArgv[2] = {nullptr, nullptr};
+
+void KeepProgramName(int argc, char** argv)
+{
+    // Qt sees only the program's name: the options are ours.
+    appArgc = argc > 0 ? 1 : 0;
+    appArgv[0] = argc > 0 ? argv[0] : nullptr;
+}
 
 EkranixApplication& App(int argc, char** argv)
 {
     if (!app) {
-        // Qt sees only the program's name: the options are ours.
-        appArgc = argc > 0 ? 1 : 0;
-        appArgv[0] = argc > 0 ? argv[0] : nullptr;
+        bareApp.reset();
+        KeepProgramName(argc, argv);
         app = std::make_unique<EkranixApplication>(appArgc, appArgv);
     }
     return *app;
+}
+
+int PortalGrab(int argc, char** argv, GuiCall& call)
+{
+    try {
+        if (call.windows) {
+            App(argc, argv);
+        } else if (!QCoreApplication::instance()) {
+            KeepProgramName(argc, argv);
+            bareApp = std::make_unique<QCoreApplication>(appArgc, appArgv);
+        }
+        *call.grabbed = TakePortalScreenshot();
+        return 0;
+    } catch (const PortalCancelled& e) {
+        call.message = e.what();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        call.message = "mémoire insuffisante pour terminer la capture.";
+    } catch (const std::exception& e) {
+        call.message = e.what();
+    }
+    return 2;
 }
 
 } // namespace
@@ -89,7 +123,10 @@ extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char
     switch (call->op) {
     case GuiCall::End:
         ekx::app.reset();
+        ekx::bareApp.reset();
         return 0;
+    case GuiCall::PortalGrab:
+        return ekx::PortalGrab(argc, argv, *call);
     case GuiCall::PickZone: {
         ekx::App(argc, argv);
         ekx::ZonePicker picker;
