@@ -10,6 +10,8 @@ run_pkgs=(
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-randr0-dev
   libxcb-xtest0-dev libjpeg62-turbo-dev zlib1g-dev
   xdg-utils fonts-dejavu-core
+  # Wayland sessions: Qt's Wayland plugin, the clipboard that outlives us
+  qt6-wayland wl-clipboard
   # a virtual display when there is no desktop
   xvfb xauth openbox x11-utils imagemagick xdotool
 )
@@ -22,6 +24,9 @@ test_pkgs=(
   libglib2.0-bin
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file
+  # a real Wayland session: headless sway with Xwayland, the desktop portal
+  # and its wlr and gtk back ends, grim as the independent reader
+  sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim
 )
 
 want=("${run_pkgs[@]}")

@@ -1,0 +1,147 @@
+# The command line in a real Wayland session: headless sway showing a known
+# picture, pipewire and the desktop portal (xdg-desktop-portal with its wlr
+# and gtk back ends) on the session's own bus. The capture must equal grim's
+# reading of the same screen pixel for pixel, also with DISPLAY naming the
+# session's Xwayland (whose X11 root is black); with no portal on the bus,
+# exit 2 and no file.
+set -euo pipefail
+binary=$(readlink -f "$1")
+
+for cmd in sway swaybg grim pipewire Xwayland dbus-run-session dbus-daemon gdbus convert compare runuser setsid \
+           /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk; do
+  command -v "$cmd" >/dev/null || { echo "SKIP: $cmd is not installed (scripts/install-deps.sh test)"; exit 0; }
+done
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+T=$(mktemp -d)
+session_file=$T/session
+cleanup() {
+  # Everything the session started shares its session id, whoever started it
+  # (the bus activates some services itself): each one ended by its pid.
+  local sid pids
+  sid=$(cat "$session_file" 2>/dev/null || true)
+  if [ -n "$sid" ]; then
+    for _ in $(seq 30); do
+      pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
+      [ -n "$pids" ] || break
+      # shellcheck disable=SC2086
+      kill $pids 2>/dev/null || true
+      sleep 0.1
+    done
+    pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+  fi
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+# sway refuses to run as root: the session runs as an ordinary user.
+runas=()
+if [ "$(id -u)" = 0 ]; then
+  user=ekranix-wayland-test
+  id "$user" >/dev/null 2>&1 || useradd --system -M -d /nonexistent -s /usr/sbin/nologin "$user"
+  runas=(runuser -u "$user" --)
+  chown "$user" "$T"
+fi
+chmod 755 "$T"
+mkdir -m 700 "$T/runtime"
+[ "$(id -u)" != 0 ] || chown "$user" "$T/runtime"
+
+# A picture with a different colour in nearly every pixel, the size of the output.
+convert -size 640x480 -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"
+
+cat >"$T/session.sh" <<'EOF'
+set -u
+T=$1 binary=$2
+ps -o sid= $$ | tr -d ' ' >"$T/session"
+export XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+pipewire >"$T/pipewire.log" 2>&1 &
+cat >"$T/sway.conf" <<C
+output * mode 640x480 bg $T/bg.png fill
+xwayland enable
+exec sh -c 'echo "\$DISPLAY" > $T/xdisplay'
+C
+sway -c "$T/sway.conf" >"$T/sway.log" 2>&1 &
+for _ in $(seq 100); do [ -s "$T/xdisplay" ] && ls "$XDG_RUNTIME_DIR"/wayland-? >/dev/null 2>&1 && break; sleep 0.1; done
+WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -1)")
+export WAYLAND_DISPLAY
+xdisplay=$(cat "$T/xdisplay")
+
+# No portal on the bus: a bus of our own that can start no service.
+cat >"$T/bare.conf" <<C
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=$T/bare-bus</listen>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+C
+dbus-daemon --config-file="$T/bare.conf" --nofork >/dev/null 2>&1 &
+for _ in $(seq 50); do [ -S "$T/bare-bus" ] && break; sleep 0.1; done
+run() { # name, then the command line: status, standard error kept
+  local name=$1 status=0
+  shift
+  "$@" >"$T/$name.out" 2>"$T/$name.err" || status=$?
+  echo "$status" >"$T/$name.status"
+}
+run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
+run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T" "$binary" -f -o "$T/nobus.png"
+
+/usr/libexec/xdg-desktop-portal-gtk >"$T/xdpg.log" 2>&1 &
+/usr/libexec/xdg-desktop-portal-wlr >"$T/xdpw.log" 2>&1 &
+/usr/libexec/xdg-desktop-portal -r >"$T/xdp.log" 2>&1 &
+for _ in $(seq 100); do
+  gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+    --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.Screenshot version >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+grim "$T/grim.png"
+grim -g "10,20 300x200" "$T/grim-region.png"
+run full "$binary" -f -o "$T/full.png"
+run xwayland env DISPLAY="$xdisplay" "$binary" -f -o "$T/xwayland.png"
+run onlyx env -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland DISPLAY="$xdisplay" "$binary" -f -o "$T/onlyx.png"
+run region "$binary" -r 10,20,300,200 -o "$T/region.png"
+run active "$binary" -a -p -o "$T/active.png"
+ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
+EOF
+
+"${runas[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 \
+  setsid dbus-run-session -- bash "$T/session.sh" "$T" "$binary" 2>"$T/session.log" &
+wait $! || true
+[ -s "$session_file" ] || fail "the session did not start"
+
+same() { # picture, reference
+  [ -f "$1" ] || fail "no file $1"
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "$(basename "$1") differs from $(basename "$2") in $diff pixels"
+}
+status() { [ "$(cat "$T/$1.status")" = "$2" ] || fail "$1: status $(cat "$T/$1.status"), expected $2 ($(cat "$T/$1.err"))"; }
+
+grep -q . "$T/grim.png" || fail "grim read nothing: $(tail -3 "$T/sway.log")"
+# The screen shows the picture, so equal captures are not both black.
+same "$T/grim.png" "$T/bg.png"
+
+for case in full xwayland onlyx region active; do
+  status $case 0
+done
+same "$T/full.png" "$T/grim.png"
+same "$T/xwayland.png" "$T/grim.png"
+same "$T/onlyx.png" "$T/grim.png"
+same "$T/region.png" "$T/grim-region.png"
+same "$T/active.png" "$T/grim.png"
+grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
+grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
+[ ! -s "$T/full.err" ] || fail "-f: unexpected message $(cat "$T/full.err")"
+# The portal's file, made for us in /tmp, does not stay there.
+[ ! -s "$T/leftover" ] || fail "the portal's file was left behind: $(cat "$T/leftover")"
+
+for case in noportal nobus; do
+  status $case 2
+  [ ! -e "$T/$case.png" ] || fail "$case: a file was written"
+  [ "$(wc -l <"$T/$case.err")" = 1 ] || fail "$case: not one line: $(cat "$T/$case.err")"
+  grep -q "portail" "$T/$case.err" || fail "$case: the message does not name the portal: $(cat "$T/$case.err")"
+done
+echo "OK"
