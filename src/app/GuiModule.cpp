@@ -5,6 +5,7 @@
 #include "app/EkranixApplication.h"
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
+#include "platform/Session.h"
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -86,6 +88,10 @@ EkranixApplication& App(int argc, char** argv)
     if (!app) {
         bareApp.reset();
         KeepProgramName(argc, argv);
+        // Qt's Wayland plugin in a Wayland session (X11 through Xwayland
+        // when the plugin is missing), unless the user chose otherwise.
+        if (IsWaylandSession())
+            ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
         app = std::make_unique<EkranixApplication>(appArgc, appArgv);
     }
     return *app;

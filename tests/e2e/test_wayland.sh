@@ -2,8 +2,8 @@
 # picture, pipewire and the desktop portal (xdg-desktop-portal with its wlr
 # and gtk back ends) on the session's own bus. The capture must equal grim's
 # reading of the same screen pixel for pixel, also with DISPLAY naming the
-# session's Xwayland (whose X11 root is black); with no portal on the bus,
-# exit 2 and no file.
+# session's Xwayland (whose X11 root is black), and so must the window's
+# desktop capture; with no portal on the bus, exit 2 and no file.
 set -euo pipefail
 binary=$(readlink -f "$1")
 
@@ -60,6 +60,8 @@ export XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 
 pipewire >"$T/pipewire.log" 2>&1 &
 cat >"$T/sway.conf" <<C
 output * mode 640x480 bg $T/bg.png fill
+default_border none
+default_floating_border none
 xwayland enable
 exec sh -c 'echo "\$DISPLAY" > $T/xdisplay'
 C
@@ -67,6 +69,8 @@ sway -c "$T/sway.conf" >"$T/sway.log" 2>&1 &
 for _ in $(seq 100); do [ -s "$T/xdisplay" ] && ls "$XDG_RUNTIME_DIR"/wayland-? >/dev/null 2>&1 && break; sleep 0.1; done
 WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -1)")
 export WAYLAND_DISPLAY
+SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
+export SWAYSOCK
 xdisplay=$(cat "$T/xdisplay")
 
 # No portal on the bus: a bus of our own that can start no service.
@@ -105,6 +109,25 @@ run onlyx env -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland DISPLAY="$xdisplay" "$
 run region "$binary" -r 10,20,300,200 -o "$T/region.png"
 run active "$binary" -a -p -o "$T/active.png"
 ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
+
+# The window's desktop capture, the window on Xwayland (Qt's X11 plugin) so
+# that xdotool can click its desktop button: sway's own pointer reaches no
+# Wayland client without an input device. Its screen must still be the
+# portal's, not the black X11 root.
+QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/window.out" 2>"$T/window.err" &
+window=$!
+for _ in $(seq 100); do
+  id=$(DISPLAY=$xdisplay xdotool search --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+sleep 0.5
+DISPLAY=$xdisplay xdotool mousemove --window "$id" 24 21 click 1
+for _ in $(seq 100); do
+  [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && cp "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" "$T/window.bmp" && break
+  sleep 0.1
+done
+kill "$window"
+wait "$window" 2>/dev/null
 EOF
 
 "${runas[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 \
@@ -134,6 +157,7 @@ same "$T/region.png" "$T/grim-region.png"
 same "$T/active.png" "$T/grim.png"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
+same "$T/window.bmp" "$T/grim.png"
 [ ! -s "$T/full.err" ] || fail "-f: unexpected message $(cat "$T/full.err")"
 # The portal's file, made for us in /tmp, does not stay there.
 [ ! -s "$T/leftover" ] || fail "the portal's file was left behind: $(cat "$T/leftover")"
