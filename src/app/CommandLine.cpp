@@ -7,6 +7,7 @@
 #include "core/FileIO.h"
 #include "platform/PictureScreenSource.h"
 #include "platform/Session.h"
+#include "platform/wayland/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "settings/IniFile.h"
@@ -439,8 +440,13 @@ int Run(int argc, char** argv, const Plan& plan)
     if (const int status = FinishOutput(0); status != 0)
         return status;
 
-    // A helper of ours keeps serving the copy once we have quit.
-    if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
+    // wl-copy, or a helper of ours on X11, keeps serving the copy once we
+    // have quit. Without a Wayland display, the X11 clipboard of Xwayland,
+    // which the compositor shares.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (r.clipboard && waylandDisplay && *waylandDisplay)
+        CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality), "image/png");
+    else if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
         return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
 
     if (r.edit) {

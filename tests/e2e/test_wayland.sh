@@ -3,7 +3,7 @@
 # and gtk back ends) on the session's own bus. The capture must equal grim's
 # reading of the same screen pixel for pixel, also with DISPLAY naming the
 # session's Xwayland (whose X11 root is black), and so must the window's
-# desktop capture; with no portal on the bus, exit 2 and no file.
+# desktop capture and the copy read back after the program has quit; with no portal on the bus, exit 2 and no file.
 set -euo pipefail
 binary=$(readlink -f "$1")
 
@@ -108,6 +108,11 @@ run xwayland env DISPLAY="$xdisplay" "$binary" -f -o "$T/xwayland.png"
 run onlyx env -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland DISPLAY="$xdisplay" "$binary" -f -o "$T/onlyx.png"
 run region "$binary" -r 10,20,300,200 -o "$T/region.png"
 run active "$binary" -a -p -o "$T/active.png"
+# The copy outlives us (wl-copy serves it), and reading our output does not
+# wait for it.
+printed=$(timeout 20 "$binary" -f -c -o "$T/clip-file.png" 2>"$T/clip.err"); echo "$?" >"$T/clip.status"
+echo "$printed" >"$T/clip.out"
+timeout 10 wl-paste --type image/png >"$T/clip.png" 2>>"$T/clip.err"
 ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
 
 # The window's desktop capture, the window on Xwayland (Qt's X11 plugin) so
@@ -147,7 +152,7 @@ grep -q . "$T/grim.png" || fail "grim read nothing: $(tail -3 "$T/sway.log")"
 # The screen shows the picture, so equal captures are not both black.
 same "$T/grim.png" "$T/bg.png"
 
-for case in full xwayland onlyx region active; do
+for case in full xwayland onlyx region active clip; do
   status $case 0
 done
 same "$T/full.png" "$T/grim.png"
@@ -155,6 +160,8 @@ same "$T/xwayland.png" "$T/grim.png"
 same "$T/onlyx.png" "$T/grim.png"
 same "$T/region.png" "$T/grim-region.png"
 same "$T/active.png" "$T/grim.png"
+same "$T/clip.png" "$T/grim.png"
+[ "$(cat "$T/clip.out")" = "$T/clip-file.png" ] || fail "-c -o: printed $(cat "$T/clip.out")"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
 same "$T/window.bmp" "$T/grim.png"
