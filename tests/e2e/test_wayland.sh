@@ -115,6 +115,18 @@ echo "$printed" >"$T/clip.out"
 timeout 10 wl-paste --type image/png >"$T/clip.png" 2>>"$T/clip.err"
 ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
 
+# A zone dragged on the overlay of -s (on Xwayland, for xdotool's pointer).
+grim -g "50,60 200x100" "$T/grim-zone.png"
+QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay "$binary" -s -o "$T/zone.png" >"$T/zone.out" 2>"$T/zone.err" &
+zone=$!
+for _ in $(seq 100); do
+  id=$(DISPLAY=$xdisplay xdotool search --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+sleep 0.5
+DISPLAY=$xdisplay xdotool mousemove 50 60 mousedown 1 mousemove 150 110 mousemove 250 160 mouseup 1
+wait "$zone"; echo "$?" >"$T/zone.status"
+
 # The window's desktop capture, the window on Xwayland (Qt's X11 plugin) so
 # that xdotool can click its desktop button: sway's own pointer reaches no
 # Wayland client without an input device. Its screen must still be the
@@ -152,7 +164,7 @@ grep -q . "$T/grim.png" || fail "grim read nothing: $(tail -3 "$T/sway.log")"
 # The screen shows the picture, so equal captures are not both black.
 same "$T/grim.png" "$T/bg.png"
 
-for case in full xwayland onlyx region active clip; do
+for case in full xwayland onlyx region active clip zone; do
   status $case 0
 done
 same "$T/full.png" "$T/grim.png"
@@ -161,6 +173,7 @@ same "$T/onlyx.png" "$T/grim.png"
 same "$T/region.png" "$T/grim-region.png"
 same "$T/active.png" "$T/grim.png"
 same "$T/clip.png" "$T/grim.png"
+same "$T/zone.png" "$T/grim-zone.png"
 [ "$(cat "$T/clip.out")" = "$T/clip-file.png" ] || fail "-c -o: printed $(cat "$T/clip.out")"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
