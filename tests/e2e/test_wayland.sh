@@ -60,8 +60,6 @@ export XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 
 pipewire >"$T/pipewire.log" 2>&1 &
 cat >"$T/sway.conf" <<C
 output * mode 640x480 bg $T/bg.png fill
-default_border none
-default_floating_border none
 xwayland enable
 exec sh -c 'echo "\$DISPLAY" > $T/xdisplay'
 C
@@ -120,7 +118,7 @@ grim -g "50,60 200x100" "$T/grim-zone.png"
 QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay "$binary" -s -o "$T/zone.png" >"$T/zone.out" 2>"$T/zone.err" &
 zone=$!
 for _ in $(seq 100); do
-  id=$(DISPLAY=$xdisplay xdotool search --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ] && break
+  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ] && break
   sleep 0.1
 done
 sleep 0.5
@@ -134,17 +132,36 @@ wait "$zone"; echo "$?" >"$T/zone.status"
 QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/window.out" 2>"$T/window.err" &
 window=$!
 for _ in $(seq 100); do
-  id=$(DISPLAY=$xdisplay xdotool search --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
+  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
   sleep 0.1
 done
-sleep 0.5
-DISPLAY=$xdisplay xdotool mousemove --window "$id" 24 21 click 1
-for _ in $(seq 100); do
+# Floating, so that tiling does not resize it under the pointer.
+swaymsg "[pid=$window] floating enable, move absolute position 0 0" >/dev/null
+# A click may come before the window takes pointer events: clicked again
+# until the capture's working file appears.
+for _ in $(seq 10); do
+  sleep 0.5
+  DISPLAY=$xdisplay xdotool mousemove --window "$id" 24 21 click 1
+  for _ in $(seq 20); do
+    [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && break
+    sleep 0.1
+  done
   [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && cp "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" "$T/window.bmp" && break
-  sleep 0.1
 done
 kill "$window"
 wait "$window" 2>/dev/null
+
+# On Qt's Wayland plugin the overlay lies exactly over the screen, the
+# frozen picture one to one (a tiled window would be framed and shifted).
+"$binary" -s -o "$T/native-zone.png" >/dev/null 2>&1 &
+zone=$!
+for _ in $(seq 100); do
+  swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
+  sleep 0.1
+done
+sleep 1
+grim "$T/overlay.png"
+kill "$zone"; wait "$zone" 2>/dev/null
 EOF
 
 "${runas[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 \
@@ -174,6 +191,7 @@ same "$T/region.png" "$T/grim-region.png"
 same "$T/active.png" "$T/grim.png"
 same "$T/clip.png" "$T/grim.png"
 same "$T/zone.png" "$T/grim-zone.png"
+same "$T/overlay.png" "$T/grim.png"
 [ "$(cat "$T/clip.out")" = "$T/clip-file.png" ] || fail "-c -o: printed $(cat "$T/clip.out")"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
