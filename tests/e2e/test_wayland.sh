@@ -203,7 +203,7 @@ same "$T/window.bmp" "$T/grim.png"
 for case in noportal nobus; do
   status $case 2
   [ ! -e "$T/$case.png" ] || fail "$case: a file was written"
-  [ "$(wc -l <"$T/$case.err")" = 1 ] || fail "$case: not one line: $(cat "$T/$case.err")"
+  [ "$(grep -c '' "$T/$case.err")" = 1 ] || fail "$case: not one line: $(cat -A "$T/$case.err")"
   grep -q "portail" "$T/$case.err" || fail "$case: the message does not name the portal: $(cat "$T/$case.err")"
 done
 echo "OK"
