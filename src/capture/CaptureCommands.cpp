@@ -6,6 +6,8 @@
 #include "capture/CaptureSupport.h"
 #include "capture/GrabBuffer.h"
 #include "capture/screen_grab.h"
+#include "app/StatusBar.h"
+#include "platform/Session.h"
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
 #include "platform/qt/X11Pause.h"
@@ -130,8 +132,13 @@ void TForm1::Capture_fenetreClick()
         CenterMainWindow();
         panelTempo_->hide();
         CaptureDelay();
+        // Wayland tells no program which window is active: the desktop is
+        // captured, and the user is told why.
+        const bool noActiveWindow = IsWaylandSession() && !services_.screen.foregroundWindowRect();
         GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
         const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
+        if (noActiveWindow)
+            statusBar_->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));
         WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(*grab);
 

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace ekx;
 using namespace ekx::testing;
 
@@ -251,4 +253,30 @@ TEST_F(Capture, MemorisedZoneGrabsTheLiveScreen)
     form1->Capture_selectionClick();
     EXPECT_EQ(form1->history().count(), 0);
     EXPECT_TRUE(form1->isVisible());
+}
+
+TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
+{
+    const struct {
+        bool wayland;
+        std::optional<Rect> foreground;
+        QString status;
+    } cases[] = {
+        {true, std::nullopt, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé")},
+        {false, std::nullopt, QString()},
+        {true, Rect{10, 10, 500, 400}, QString()},
+    };
+    for (const auto& c : cases) {
+        if (c.wayland)
+            ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+        else
+            ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("XDG_SESSION_TYPE");
+        form1->StatusBar1()->setPanelText(1, QString());
+        fakes.screen.foreground = c.foreground;
+        form1->Capture_fenetreClick();
+        EXPECT_EQ(form1->StatusBar1()->panelText(1), c.status) << c.wayland;
+        EXPECT_EQ(form1->picture().width(), c.foreground ? 490 : 1280);
+    }
+    ::unsetenv("WAYLAND_DISPLAY");
 }
