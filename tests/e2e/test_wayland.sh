@@ -3,73 +3,15 @@
 # and gtk back ends) on the session's own bus. The capture must equal grim's
 # reading of the same screen pixel for pixel, also with DISPLAY naming the
 # session's Xwayland (whose X11 root is black), and so must the window's
-# desktop capture and the copy read back after the program has quit; with no portal on the bus, exit 2 and no file.
-set -euo pipefail
-binary=$(readlink -f "$1")
-
-for cmd in sway swaybg grim pipewire Xwayland dbus-run-session dbus-daemon gdbus convert compare runuser setsid \
-           /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk; do
-  command -v "$cmd" >/dev/null || { echo "SKIP: $cmd is not installed (scripts/install-deps.sh test)"; exit 0; }
-done
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-T=$(mktemp -d)
-session_file=$T/session
-cleanup() {
-  # Everything the session started shares its session id, whoever started it
-  # (the bus activates some services itself): each one ended by its pid.
-  local sid pids
-  sid=$(cat "$session_file" 2>/dev/null || true)
-  if [ -n "$sid" ]; then
-    for _ in $(seq 30); do
-      pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-      [ -n "$pids" ] || break
-      # shellcheck disable=SC2086
-      kill $pids 2>/dev/null || true
-      sleep 0.1
-    done
-    pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-    # shellcheck disable=SC2086
-    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
-  fi
-  rm -rf "$T"
-}
-trap cleanup EXIT
-
-# sway refuses to run as root: the session runs as an ordinary user.
-runas=()
-if [ "$(id -u)" = 0 ]; then
-  user=ekranix-wayland-test
-  id "$user" >/dev/null 2>&1 || useradd --system -M -d /nonexistent -s /usr/sbin/nologin "$user"
-  runas=(runuser -u "$user" --)
-  chown "$user" "$T"
-fi
-chmod 755 "$T"
-mkdir -m 700 "$T/runtime"
-[ "$(id -u)" != 0 ] || chown "$user" "$T/runtime"
-
-# A picture with a different colour in nearly every pixel, the size of the output.
-convert -size 640x480 -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"
+# desktop capture and the copy read back after the program has quit; with
+# no portal on the bus, exit 2 and no file.
+. "$(dirname "$0")/wayland_lib.sh"
+wl_prepare "$1" 640x480
 
 cat >"$T/session.sh" <<'EOF'
 set -u
-T=$1 binary=$2
-ps -o sid= $$ | tr -d ' ' >"$T/session"
-export XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
-pipewire >"$T/pipewire.log" 2>&1 &
-cat >"$T/sway.conf" <<C
-output * mode 640x480 bg $T/bg.png fill
-xwayland enable
-exec sh -c 'echo "\$DISPLAY" > $T/xdisplay'
-C
-sway -c "$T/sway.conf" >"$T/sway.log" 2>&1 &
-for _ in $(seq 100); do [ -s "$T/xdisplay" ] && ls "$XDG_RUNTIME_DIR"/wayland-? >/dev/null 2>&1 && break; sleep 0.1; done
-WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -1)")
-export WAYLAND_DISPLAY
-SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
-export SWAYSOCK
-xdisplay=$(cat "$T/xdisplay")
+binary=$T/bin/ekranix
+wl_start 640x480
 
 # No portal on the bus: a bus of our own that can start no service.
 cat >"$T/bare.conf" <<C
@@ -90,14 +32,7 @@ run() { # name, then the command line: status, standard error kept
 run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
 run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T" "$binary" -f -o "$T/nobus.png"
 
-/usr/libexec/xdg-desktop-portal-gtk >"$T/xdpg.log" 2>&1 &
-/usr/libexec/xdg-desktop-portal-wlr >"$T/xdpw.log" 2>&1 &
-/usr/libexec/xdg-desktop-portal -r >"$T/xdp.log" 2>&1 &
-for _ in $(seq 100); do
-  gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
-    --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.Screenshot version >/dev/null 2>&1 && break
-  sleep 0.1
-done
+wl_start_portals
 
 grim "$T/grim.png"
 grim -g "10,20 300x200" "$T/grim-region.png"
@@ -164,10 +99,7 @@ grim "$T/overlay.png"
 kill "$zone"; wait "$zone" 2>/dev/null
 EOF
 
-"${runas[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 \
-  setsid dbus-run-session -- bash "$T/session.sh" "$T" "$binary" 2>"$T/session.log" &
-wait $! || true
-[ -s "$session_file" ] || fail "the session did not start"
+wl_run session.sh
 
 same() { # picture, reference
   [ -f "$1" ] || fail "no file $1"
