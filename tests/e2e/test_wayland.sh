@@ -46,6 +46,8 @@ run active "$binary" -a -p -o "$T/active.png"
 printed=$(timeout 20 "$binary" -f -c -o "$T/clip-file.png" 2>"$T/clip.err"); echo "$?" >"$T/clip.status"
 echo "$printed" >"$T/clip.out"
 timeout 10 wl-paste --type image/png >"$T/clip.png" 2>>"$T/clip.err"
+# Replaced, wl-copy's server ends and removes its buffer file.
+wl-copy --clear
 ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
 
 # A zone dragged on the overlay of -s (on Xwayland, for xdotool's pointer).
@@ -135,7 +137,8 @@ same "$T/window.bmp" "$T/grim.png"
 for case in noportal nobus; do
   status $case 2
   [ ! -e "$T/$case.png" ] || fail "$case: a file was written"
-  [ "$(grep -c '' "$T/$case.err")" = 1 ] || fail "$case: not one line: $(cat -A "$T/$case.err")"
+  lines=$(grep -c '' "$T/$case.err") || true
+  [ "$lines" = 1 ] || fail "$case: $lines lines: $(cat -A "$T/$case.err")"
   grep -q "portail" "$T/$case.err" || fail "$case: the message does not name the portal: $(cat "$T/$case.err")"
 done
 echo "OK"

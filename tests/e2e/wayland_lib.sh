@@ -32,7 +32,8 @@ wl_cleanup() {
     # shellcheck disable=SC2086
     [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
   fi
-  rm -rf "$T"
+  # WL_KEEP=1: the folder stays, with the logs, for a look after a failure.
+  if [ -n "${WL_KEEP:-}" ]; then echo "kept $T" >&2; else rm -rf "$T"; fi
 }
 
 wl_prepare() { # binary size
@@ -63,7 +64,7 @@ wl_prepare() { # binary size
 
 wl_run() { # script (in $T)
   "${WL_RUNAS[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 \
-    setsid dbus-run-session -- bash -c '. "$1/wayland_lib.sh"; set +e +o pipefail; T=$1; ps -o sid= $$ | tr -d " " >"$T/session"; . "$2"' \
+    setsid -w dbus-run-session -- bash -c '. "$1/wayland_lib.sh"; set +e +o pipefail; T=$1; ps -o sid= $$ | tr -d " " >"$T/session"; . "$2"' \
     wl "$T" "$T/$1" 2>"$T/session.log" &
   wait $! || true
   [ -s "$T/session" ] || fail "the session did not start"
