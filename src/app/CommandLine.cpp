@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <new>
 #include <thread>
+#include <unistd.h>
 
 #ifndef EKRANIX_VERSION
 #define EKRANIX_VERSION "?"
@@ -88,6 +89,9 @@ int Usage(const std::string& text) { return Fail(1, text); }
 
 // What could not be done as asked, while the capture goes on.
 void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str()); }
+
+// Whether the desktop portal was asked for the screen (see RunCommandLine).
+bool portalAsked = false;
 
 // Refused or cancelled by the user: exit 1, as an abandoned selection.
 class Cancelled : public Error {
@@ -387,6 +391,7 @@ int Run(int argc, char** argv, const Plan& plan)
             call.windows = r.kind == CaptureKind::Select || r.edit;
             GuiEntry* entry = LoadGui();
             gui.loaded = true;
+            portalAsked = true;
             const int status = entry(argc, argv, &call);
             if (status == 1)
                 throw Cancelled(call.message);
@@ -462,7 +467,30 @@ int Run(int argc, char** argv, const Plan& plan)
 
 } // namespace
 
+namespace {
+
+int RunCommandLineOnce(int argc, char** argv);
+
+} // namespace
+
 int RunCommandLine(int argc, char** argv)
+{
+    const int status = RunCommandLineOnce(argc, argv);
+    // Once the portal was asked, Qt's D-Bus thread lives until the static
+    // destructors at exit and may still read a message after Qt's types are
+    // gone, printing a warning of its own. Everything is written and closed
+    // by now: the process ends without them.
+    if (portalAsked) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
+    return status;
+}
+
+namespace {
+
+int RunCommandLineOnce(int argc, char** argv)
 {
     Plan plan;
     try {
@@ -477,6 +505,8 @@ int RunCommandLine(int argc, char** argv)
         return Fail(2, e.what());
     }
 }
+
+} // namespace
 
 int StartWindowModule(int argc, char** argv)
 {

@@ -55,6 +55,18 @@ wl_prepare() { # binary size
   cp "$(dirname "$(readlink -f "$1")")/ekranix-gui.so" "$T/bin/"
   cp "${BASH_SOURCE[0]}" "$T/wayland_lib.sh"
   WL_BIN=$T/bin/ekranix
+  # The sanitizers' settings go along (the session starts from an empty
+  # environment), their suppressions copied where the session's user reads them.
+  WL_ENV=()
+  for var in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    local value=${!var:-}
+    [ -n "$value" ] || continue
+    if [[ $value =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+      cp "${BASH_REMATCH[1]}" "$T/$var.supp"
+      value=${value/"${BASH_REMATCH[1]}"/"$T/$var.supp"}
+    fi
+    WL_ENV+=("$var=$value")
+  done
   # A picture with a different colour in nearly every pixel, the output's size.
   convert -size "$2" -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"
   chmod 755 "$T" "$T/bin"
@@ -63,7 +75,7 @@ wl_prepare() { # binary size
 }
 
 wl_run() { # script (in $T)
-  "${WL_RUNAS[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 \
+  "${WL_RUNAS[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 "${WL_ENV[@]}" \
     setsid -w dbus-run-session -- bash -c '. "$1/wayland_lib.sh"; set +e +o pipefail; T=$1; ps -o sid= $$ | tr -d " " >"$T/session"; . "$2"' \
     wl "$T" "$T/$1" 2>"$T/session.log" &
   wait $! || true
