@@ -85,8 +85,16 @@ for _ in $(seq 10); do
   done
   [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && cp "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" "$T/window.bmp" && break
 done
-kill "$window"
+# Its copy outlives it: copied, the window closed by the compositor, the
+# picture read back.
+DISPLAY=$xdisplay xdotool mousemove --window "$id" 192 21 click 1
+sleep 0.5
+swaymsg "[pid=$window] kill" >/dev/null
+for _ in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+kill "$window" 2>/dev/null
 wait "$window" 2>/dev/null
+timeout 10 wl-paste --type image/png >"$T/window-clip.png" 2>"$T/window-clip.err"
+wl-copy --clear
 
 # On Qt's Wayland plugin the overlay lies exactly over the screen, the
 # frozen picture one to one (a tiled window would be framed and shifted).
@@ -130,6 +138,7 @@ same "$T/overlay.png" "$T/grim.png"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
 same "$T/window.bmp" "$T/grim.png"
+same "$T/window-clip.png" "$T/grim.png"
 [ ! -s "$T/full.err" ] || fail "-f: unexpected message $(cat "$T/full.err")"
 # The portal's file, made for us in /tmp, does not stay there.
 [ ! -s "$T/leftover" ] || fail "the portal's file was left behind: $(cat "$T/leftover")"
