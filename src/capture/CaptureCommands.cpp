@@ -29,6 +29,12 @@ void TForm1::Insere_curseurClick()
     InsertCursor = Button("Insere_curseur")->isChecked();
     panelTempo_->setVisible(InsertCursor);
     tempo_->SetValue(InsertCursor ? 3 : 0);
+    // We cannot draw a pointer Wayland does not show us: said once, rather
+    // than an option that silently does nothing.
+    if (InsertCursor && IsWaylandSession() && !services_.screen.cursor() && !cursorNoteShown_) {
+        cursorNoteShown_ = true;
+        services_.dialogs.message(kWaylandCursorMessage);
+    }
 }
 
 void TForm1::tempoExit()

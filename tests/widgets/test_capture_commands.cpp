@@ -1,4 +1,5 @@
 #include "app/StatusBar.h"
+#include "capture/CaptureSupport.h"
 #include "capture/TForm3.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
@@ -279,4 +280,34 @@ TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
         EXPECT_EQ(form1->picture().width(), c.foreground ? 490 : 1280);
     }
     ::unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST_F(Capture, CursorOptionUnderWaylandSaysOnceThatThePortalDecides)
+{
+    const struct {
+        bool wayland;
+        bool cursorKnown;
+        std::size_t messages; // after turning the option on, off and on again
+    } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+    for (const auto& c : cases) {
+        // A fresh window for each case: the note is once per window.
+        TearDown();
+        SetUp();
+        if (c.wayland)
+            ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+        else
+            ::unsetenv("XDG_SESSION_TYPE");
+        ::unsetenv("WAYLAND_DISPLAY");
+        if (c.cursorKnown)
+            fakes.screen.cursorState = CursorImage{};
+        else
+            fakes.screen.cursorState.reset();
+        fakes.dialogs.messages.clear();
+        for (int i = 0; i < 3; ++i)
+            ToggleCursorOption();
+        EXPECT_EQ(fakes.dialogs.messages.size(), c.messages) << c.wayland << c.cursorKnown;
+        if (c.messages)
+            EXPECT_EQ(fakes.dialogs.messages[0].text, kWaylandCursorMessage);
+    }
+    ::unsetenv("XDG_SESSION_TYPE");
 }
