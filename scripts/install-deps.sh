@@ -12,6 +12,8 @@ run_pkgs=(
   xdg-utils fonts-dejavu-core
   # Qt's own dialogs in French
   qt6-translations-l10n
+  # Wayland sessions: Qt's Wayland plugin, the clipboard that outlives us
+  qt6-wayland wl-clipboard
   # a virtual display when there is no desktop
   xvfb xauth openbox x11-utils imagemagick xdotool
 )
@@ -24,6 +26,9 @@ test_pkgs=(
   libglib2.0-bin
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file
+  # a real Wayland session: headless sway with Xwayland, the desktop portal
+  # and its wlr and gtk back ends, grim as the independent reader
+  sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim
 )
 
 want=("${run_pkgs[@]}")

@@ -15,8 +15,10 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
 # Qt would start a session bus of its own that outlives the tests.
 unset DBUS_SESSION_BUS_ADDRESS
-# Tests start their own virtual displays: never use the caller's desktop.
-unset DISPLAY WAYLAND_DISPLAY
+# Tests start their own virtual displays and sessions: never use the
+# caller's desktop (in a Wayland session, the session type alone would make
+# the program read the screen through the portal).
+unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 run_ctest() { # build dir
   dbus-run-session -- ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 600

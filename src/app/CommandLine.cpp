@@ -1,10 +1,14 @@
 #include "app/CommandLine.h"
+#include "app/WorkingDir.h"
 
 #include "app/CommandLineCapture.h"
 #include "app/GuiModule.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "platform/PictureScreenSource.h"
+#include "platform/Session.h"
+#include "platform/wayland/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "settings/IniFile.h"
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <new>
 #include <thread>
+#include <unistd.h>
 
 #ifndef EKRANIX_VERSION
 #define EKRANIX_VERSION "?"
@@ -82,6 +87,18 @@ int Fail(int status, const std::string& text)
 }
 
 int Usage(const std::string& text) { return Fail(1, text); }
+
+// What could not be done as asked, while the capture goes on.
+void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str()); }
+
+// Whether the desktop portal was asked for the screen (see RunCommandLine).
+bool portalAsked = false;
+
+// Refused or cancelled by the user: exit 1, as an abandoned selection.
+class Cancelled : public Error {
+public:
+    using Error::Error;
+};
 
 // The arguments go through the parser as Latin-1, one character per byte,
 // and come back out as the very same bytes: file names on Linux are bytes,
@@ -357,12 +374,39 @@ int Run(int argc, char** argv, const Plan& plan)
     }
 
     const std::string display = DisplayName();
-    auto screen = XcbScreenSource::open();
-    if (!screen)
-        return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
-                                       : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
-
     GuiEnd gui{argc, argv};
+    std::unique_ptr<ScreenSource> screen;
+    if (IsWaylandSession()) {
+        // The portal's picture: Wayland lets no program read the screen
+        // itself, and an X11 grab of the session's Xwayland is black.
+        if (r.kind == CaptureKind::ActiveWindow)
+            Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
+                 "l'écran entier.");
+        if (r.pointer)
+            Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
+        screen = std::make_unique<PictureScreenSource>([&] {
+            Bitmap grabbed;
+            GuiCall call;
+            call.op = GuiCall::PortalGrab;
+            call.grabbed = &grabbed;
+            call.windows = r.kind == CaptureKind::Select || r.edit;
+            GuiEntry* entry = LoadGui();
+            gui.loaded = true;
+            portalAsked = true;
+            const int status = entry(argc, argv, &call);
+            if (status == 1)
+                throw Cancelled(call.message);
+            if (status != 0)
+                throw Error(call.message);
+            return grabbed;
+        });
+    } else {
+        screen = XcbScreenSource::open();
+        if (!screen)
+            return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
+                                           : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
+    }
+
     SleepPause pause;
     std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
     if (r.kind == CaptureKind::Select) {
@@ -402,8 +446,13 @@ int Run(int argc, char** argv, const Plan& plan)
     if (const int status = FinishOutput(0); status != 0)
         return status;
 
-    // A helper of ours keeps serving the copy once we have quit.
-    if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
+    // wl-copy, or a helper of ours on X11, keeps serving the copy once we
+    // have quit. Without a Wayland display, the X11 clipboard of Xwayland,
+    // which the compositor shares.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (r.clipboard && waylandDisplay && *waylandDisplay)
+        CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality), "image/png");
+    else if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
         return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
 
     if (r.edit) {
@@ -419,19 +468,47 @@ int Run(int argc, char** argv, const Plan& plan)
 
 } // namespace
 
+namespace {
+
+int RunCommandLineOnce(int argc, char** argv);
+
+} // namespace
+
 int RunCommandLine(int argc, char** argv)
+{
+    const int status = RunCommandLineOnce(argc, argv);
+    // Once the portal was asked, Qt's D-Bus thread lives until the static
+    // destructors at exit and may still read a message after Qt's types are
+    // gone, printing a warning of its own. Everything is written and closed
+    // by now: the process ends without them.
+    if (portalAsked) {
+        RemoveWorkingFolder(); // no exit handlers run after this
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
+    return status;
+}
+
+namespace {
+
+int RunCommandLineOnce(int argc, char** argv)
 {
     Plan plan;
     try {
         if (const int status = Parse(argc, argv, plan); status >= 0)
             return status;
         return Run(argc, argv, plan);
+    } catch (const Cancelled& e) {
+        return Fail(1, e.what());
     } catch (const std::bad_alloc&) {
         return Fail(2, "mémoire insuffisante pour terminer la capture.");
     } catch (const std::exception& e) {
         return Fail(2, e.what());
     }
 }
+
+} // namespace
 
 int StartWindowModule(int argc, char** argv)
 {

@@ -5,13 +5,19 @@
 #include "app/EkranixApplication.h"
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
+#include "platform/Session.h"
+#include "platform/wayland/PortalScreenshot.h"
+
+#include <QCoreApplication>
 
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace ekx {
@@ -64,22 +70,57 @@ private:
     std::optional<Rect> zone_;
 };
 
-// Deliberately not a static object with a destructor: Qt calls exit() when
+// Deliberately not static objects with destructors: Qt calls exit() when
 // the X connection breaks, and exit handlers must not destroy the
 // application while its event loop is still on the stack.
 EkranixApplication* app = nullptr;
+// A portal capture with no window to show needs no display connection.
+QCoreApplication* bareApp = nullptr;
 int appArgc = 1;
 char* appArgv[2] = {nullptr, nullptr};
+
+void KeepProgramName(int argc, char** argv)
+{
+    // Qt sees only the program's name: the options are ours.
+    appArgc = argc > 0 ? 1 : 0;
+    appArgv[0] = argc > 0 ? argv[0] : nullptr;
+}
 
 EkranixApplication& App(int argc, char** argv)
 {
     if (!app) {
-        // Qt sees only the program's name: the options are ours.
-        appArgc = argc > 0 ? 1 : 0;
-        appArgv[0] = argc > 0 ? argv[0] : nullptr;
+        delete bareApp;
+        bareApp = nullptr;
+        KeepProgramName(argc, argv);
+        // Qt's Wayland plugin in a Wayland session (X11 through Xwayland
+        // when the plugin is missing), unless the user chose otherwise.
+        if (IsWaylandSession())
+            ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
         app = new EkranixApplication(appArgc, appArgv);
     }
     return *app;
+}
+
+int PortalGrab(int argc, char** argv, GuiCall& call)
+{
+    try {
+        if (call.windows) {
+            App(argc, argv);
+        } else if (!QCoreApplication::instance()) {
+            KeepProgramName(argc, argv);
+            bareApp = new QCoreApplication(appArgc, appArgv);
+        }
+        *call.grabbed = TakePortalScreenshot();
+        return 0;
+    } catch (const PortalCancelled& e) {
+        call.message = e.what();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        call.message = "mémoire insuffisante pour terminer la capture.";
+    } catch (const std::exception& e) {
+        call.message = e.what();
+    }
+    return 2;
 }
 
 } // namespace
@@ -93,7 +134,11 @@ extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char
     case GuiCall::End:
         delete ekx::app;
         ekx::app = nullptr;
+        delete ekx::bareApp;
+        ekx::bareApp = nullptr;
         return 0;
+    case GuiCall::PortalGrab:
+        return ekx::PortalGrab(argc, argv, *call);
     case GuiCall::PickZone: {
         ekx::App(argc, argv);
         ekx::ZonePicker picker;

@@ -5,21 +5,30 @@
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
 
+#include <string>
+
 namespace ekx {
 
 struct GuiCall {
-    enum Op { Window, PickZone, End };
+    enum Op { Window, PickZone, End, PortalGrab };
     Op op = Window;
     // Window: the picture to open (nullptr: none); PickZone: the frozen screen.
     const Bitmap* picture = nullptr;
     Rect desktop; // PickZone: where the overlay goes
     Rect zone;    // PickZone: the zone chosen, in overlay coordinates
+    // PortalGrab: the whole screen of a Wayland session through the desktop
+    // portal, into *grabbed; windows: windows follow (the full application
+    // starts now, not a bare one); message: why it failed.
+    Bitmap* grabbed = nullptr;
+    bool windows = false;
+    std::string message;
 };
 
 // The module's entry. Window: runs the main window until it closes and
 // gives its exit status. PickZone: 1 when a zone was chosen, 0 when the
 // choice was abandoned. End: releases the application object (call it once
-// after the others, before the process ends).
+// after the others, before the process ends). PortalGrab: 0 done, 1
+// refused or cancelled, 2 failed.
 using GuiEntry = int(int argc, char** argv, GuiCall* call);
 inline constexpr const char* kGuiEntryName = "ekranix_gui";
 inline constexpr const char* kGuiModuleName = "ekranix-gui.so";

@@ -170,6 +170,7 @@ public:
     bool SnapshotPending = false;
     bool CanvasClean = false;
     bool InsertCursor = false;
+    bool cursorNoteShown_ = false; // the Wayland pointer note, said once
     bool ResizeApplied = false;
     std::int32_t LastResizeWidth = 0;
 

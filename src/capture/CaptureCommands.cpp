@@ -6,6 +6,8 @@
 #include "capture/CaptureSupport.h"
 #include "capture/GrabBuffer.h"
 #include "capture/screen_grab.h"
+#include "app/StatusBar.h"
+#include "platform/Session.h"
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
 #include "platform/qt/X11Pause.h"
@@ -27,6 +29,12 @@ void TForm1::Insere_curseurClick()
     InsertCursor = Button("Insere_curseur")->isChecked();
     panelTempo_->setVisible(InsertCursor);
     tempo_->SetValue(InsertCursor ? 3 : 0);
+    // We cannot draw a pointer Wayland does not show us: said once, rather
+    // than an option that silently does nothing.
+    if (InsertCursor && IsWaylandSession() && !services_.screen.cursor() && !cursorNoteShown_) {
+        cursorNoteShown_ = true;
+        services_.dialogs.message(kWaylandCursorMessage);
+    }
 }
 
 void TForm1::tempoExit()
@@ -130,8 +138,13 @@ void TForm1::Capture_fenetreClick()
         CenterMainWindow();
         panelTempo_->hide();
         CaptureDelay();
+        // Wayland tells no program which window is active: the desktop is
+        // captured, and the user is told why.
+        const bool noActiveWindow = IsWaylandSession() && !services_.screen.foregroundWindowRect();
         GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
         const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
+        if (noActiveWindow)
+            statusBar_->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));
         WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(*grab);
 

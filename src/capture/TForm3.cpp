@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,8 +35,15 @@ void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& desktop)
             d[3 * x + 2] = s[3 * x];
         }
     }
-    setGeometry(desktop.left, desktop.top, desktop.width(), desktop.height());
-    show();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Wayland places no window where a program asks: full screen on the
+        // primary output is the one way to lie exactly over the screen.
+        setScreen(QGuiApplication::primaryScreen());
+        showFullScreen();
+    } else {
+        setGeometry(desktop.left, desktop.top, desktop.width(), desktop.height());
+        show();
+    }
     raise();
     activateWindow();
     // No frame, no close box: the keyboard is ours so Escape always works.

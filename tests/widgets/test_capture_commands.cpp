@@ -1,10 +1,13 @@
 #include "app/StatusBar.h"
+#include "capture/CaptureSupport.h"
 #include "capture/TForm3.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
 #include "support/MainWindowFixture.h"
 
 #include <QTest>
+
+#include <cstdlib>
 
 using namespace ekx;
 using namespace ekx::testing;
@@ -251,4 +254,60 @@ TEST_F(Capture, MemorisedZoneGrabsTheLiveScreen)
     form1->Capture_selectionClick();
     EXPECT_EQ(form1->history().count(), 0);
     EXPECT_TRUE(form1->isVisible());
+}
+
+TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
+{
+    const struct {
+        bool wayland;
+        std::optional<Rect> foreground;
+        QString status;
+    } cases[] = {
+        {true, std::nullopt, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé")},
+        {false, std::nullopt, QString()},
+        {true, Rect{10, 10, 500, 400}, QString()},
+    };
+    for (const auto& c : cases) {
+        if (c.wayland)
+            ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+        else
+            ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("XDG_SESSION_TYPE");
+        form1->StatusBar1()->setPanelText(1, QString());
+        fakes.screen.foreground = c.foreground;
+        form1->Capture_fenetreClick();
+        EXPECT_EQ(form1->StatusBar1()->panelText(1), c.status) << c.wayland;
+        EXPECT_EQ(form1->picture().width(), c.foreground ? 490 : 1280);
+    }
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST_F(Capture, CursorOptionUnderWaylandSaysOnceThatThePortalDecides)
+{
+    const struct {
+        bool wayland;
+        bool cursorKnown;
+        std::size_t messages; // after turning the option on, off and on again
+    } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+    for (const auto& c : cases) {
+        // A fresh window for each case: the note is once per window.
+        TearDown();
+        SetUp();
+        if (c.wayland)
+            ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+        else
+            ::unsetenv("XDG_SESSION_TYPE");
+        ::unsetenv("WAYLAND_DISPLAY");
+        if (c.cursorKnown)
+            fakes.screen.cursorState = CursorImage{};
+        else
+            fakes.screen.cursorState.reset();
+        fakes.dialogs.messages.clear();
+        for (int i = 0; i < 3; ++i)
+            ToggleCursorOption();
+        EXPECT_EQ(fakes.dialogs.messages.size(), c.messages) << c.wayland << c.cursorKnown;
+        if (c.messages)
+            EXPECT_EQ(fakes.dialogs.messages[0].text, kWaylandCursorMessage);
+    }
+    ::unsetenv("XDG_SESSION_TYPE");
 }

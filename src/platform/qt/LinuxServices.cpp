@@ -1,6 +1,9 @@
 #include "platform/qt/LinuxServices.h"
 
+#include "platform/Session.h"
+#include "platform/wayland/PortalScreenSource.h"
 #include "platform/x11/XcbScreenSource.h"
+#include "core/Errors.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -16,7 +19,10 @@ namespace ekx {
 LinuxServices::LinuxServices()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection()) {
+    if (IsWaylandSession()) {
+        // Also when Qt runs on the session's Xwayland: its X11 root is black.
+        screen_ = std::make_unique<PortalScreenSource>();
+    } else if (x11 && x11->connection()) {
         // Qt's own connection keeps our hide requests and our grabs in order.
         screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);
     } else {
@@ -56,11 +62,15 @@ Rect QtScreenSource::workArea()
 void QtScreenSource::readRect(const Rect& rect, Bitmap& out)
 {
     QScreen* s = QGuiApplication::primaryScreen();
-    if (!s)
-        return;
-    const QImage image = s->grabWindow(0, rect.left, rect.top, rect.width(), rect.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_BGR888);
+    const QImage image = s ? s->grabWindow(0, rect.left, rect.top, rect.width(), rect.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_BGR888)
+                           : QImage();
+    // A window system that lets no program read the screen gives nothing:
+    // never a black picture in its place.
+    if (image.isNull())
+        throw Error("impossible de lire l'écran : le système de fenêtres (" + QGuiApplication::platformName().toStdString()
+                    + ") ne le permet pas.");
     const int w = std::min(image.width(), out.width());
     for (int y = 0; y < std::min(image.height(), out.height()); ++y)
         std::memcpy(out.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(3) * w);

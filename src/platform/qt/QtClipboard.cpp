@@ -1,11 +1,18 @@
 #include "platform/qt/QtClipboard.h"
 
 #include "core/Errors.h"
+#include "platform/Session.h"
+#include "platform/wayland/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+#include <cstdint>
+#include <vector>
 
 namespace ekx {
 
@@ -28,6 +35,13 @@ QImage ToQImage(const Bitmap& picture)
 
 namespace {
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// A Wayland session with its display named: wl-copy can reach it.
+bool WaylandDisplay()
+{
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    return IsWaylandSession() && !display.isEmpty();
+}
 } // namespace
 
 QtClipboard::QtClipboard()
@@ -59,8 +73,25 @@ void QtClipboard::setImage(const Bitmap& picture)
 bool QtClipboard::keepAfterQuit(const std::string& program)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!OnX11() || placed_.empty() || !clipboard || !clipboard->ownsClipboard())
+    if (placed_.empty() || !clipboard || !clipboard->ownsClipboard())
         return true; // nothing of ours to keep
+    // In a Wayland session (Qt on Wayland or on Xwayland, whose clipboard
+    // the compositor shares) wl-copy takes the copy over.
+    if (WaylandDisplay()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!ToQImage(placed_).save(&buffer, "PNG"))
+            return false;
+        try {
+            CopyWithWlCopy(std::vector<std::uint8_t>(png.begin(), png.end()), "image/png");
+            return true;
+        } catch (const Error&) {
+            return false; // no wl-copy: nothing more to do as we quit
+        }
+    }
+    if (!OnX11())
+        return true;
     // Qt hands the data to a clipboard manager itself as it closes.
     if (ClipboardManagerRunning())
         return true;

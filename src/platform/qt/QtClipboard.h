@@ -19,7 +19,7 @@ public:
 
     // At quit, while the clipboard still holds our picture and no clipboard
     // manager will take it from Qt, a helper of ours (`program`
-    // --serve-clipboard) keeps serving it. Done by itself when the
+    // --serve-clipboard) keeps serving it; in a Wayland session, wl-copy. Done by itself when the
     // application quits; false when the picture could not be handed on.
     bool keepAfterQuit(const std::string& program);
 

@@ -1,0 +1,36 @@
+#pragma once
+// A screen known only as whole pictures, as the desktop portal hands them
+// out: one picture is taken when the first pixel or size is wanted, and
+// everything is read from it until discard(). No cursor and no active
+// window can be asked of such a source (the grab primitives then fall back
+// to the desktop, without a pointer drawn by us).
+#include "platform/ScreenSource.h"
+
+#include <functional>
+
+namespace ekx {
+
+class PictureScreenSource : public ScreenSource {
+public:
+    // take() gives the whole screen, or throws Error; it never gives an
+    // empty picture.
+    explicit PictureScreenSource(std::function<Bitmap()> take);
+
+    Point primaryScreenSize() override;
+    Rect desktopRect() override;
+    Rect workArea() override;
+    void readRect(const Rect& rect, Bitmap& out) override;
+    std::optional<CursorImage> cursor() override { return std::nullopt; }
+    std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
+
+    // The picture everything is read from (taken now if not yet).
+    const Bitmap& picture();
+    // The next read takes a fresh picture.
+    void discard() { picture_ = Bitmap(); }
+
+private:
+    std::function<Bitmap()> take_;
+    Bitmap picture_;
+};
+
+} // namespace ekx

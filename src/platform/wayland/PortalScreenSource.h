@@ -1,0 +1,14 @@
+#pragma once
+// The window's screen in a Wayland session: sizes from Qt's screens, pixels
+// from a fresh portal picture at each read (a capture reads once), cut to
+// the primary screen's part of it.
+#include "platform/qt/LinuxServices.h"
+
+namespace ekx {
+
+class PortalScreenSource : public QtScreenSource {
+public:
+    void readRect(const Rect& rect, Bitmap& out) override;
+};
+
+} // namespace ekx

@@ -1,0 +1,97 @@
+#include "platform/wayland/WlCopy.h"
+
+#include "core/Errors.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ekx {
+
+namespace {
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    ~Pipe()
+    {
+        for (int f : fd)
+            if (f >= 0)
+                ::close(f);
+    }
+};
+
+// SIGPIPE ignored while we write to a child that may die first.
+struct IgnorePipeSignal {
+    struct sigaction old {};
+    IgnorePipeSignal()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &old);
+    }
+    ~IgnorePipeSignal() { ::sigaction(SIGPIPE, &old, nullptr); }
+};
+
+} // namespace
+
+void CopyWithWlCopy(const std::vector<std::uint8_t>& bytes, const std::string& mimeType)
+{
+    const std::string failed = "impossible de copier la capture dans le presse-papiers de Wayland";
+    Pipe in;
+    if (::pipe2(in.fd, O_CLOEXEC) != 0)
+        throw Error(failed + " : " + std::strerror(errno) + ".");
+
+    // wl-copy stays behind to serve the copy: it must not hold our standard
+    // output or error open, or whoever reads them would wait for it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string type = mimeType;
+    char arg0[] = "wl-copy", arg1[] = "--type";
+    char* argv[] = {arg0, arg1, type.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, "wl-copy", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw Error(failed + (spawned == ENOENT ? " : wl-copy est introuvable (paquet wl-clipboard)."
+                                                : std::string(" : ") + std::strerror(spawned) + "."));
+    ::close(in.fd[0]);
+    in.fd[0] = -1;
+
+    int writeError = 0;
+    {
+        const IgnorePipeSignal ignore;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(in.fd[1], bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                writeError = errno;
+                break;
+            }
+            done += std::size_t(n);
+        }
+    }
+    ::close(in.fd[1]);
+    in.fd[1] = -1;
+
+    // It reads everything, then leaves a child of its own serving the copy.
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw Error(failed + " : wl-copy a échoué (WAYLAND_DISPLAY désigne-t-il le bureau ?).");
+    if (writeError)
+        throw Error(failed + " : " + std::strerror(writeError) + ".");
+}
+
+} // namespace ekx

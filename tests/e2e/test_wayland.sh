@@ -1,0 +1,153 @@
+# The command line in a real Wayland session: headless sway showing a known
+# picture, pipewire and the desktop portal (xdg-desktop-portal with its wlr
+# and gtk back ends) on the session's own bus. The capture must equal grim's
+# reading of the same screen pixel for pixel, also with DISPLAY naming the
+# session's Xwayland (whose X11 root is black), and so must the window's
+# desktop capture and the copy read back after the program has quit; with
+# no portal on the bus, exit 2 and no file.
+. "$(dirname "$0")/wayland_lib.sh"
+wl_prepare "$1" 640x480
+
+cat >"$T/session.sh" <<'EOF'
+set -u
+binary=$T/bin/ekranix
+wl_start 640x480
+
+# No portal on the bus: a bus of our own that can start no service.
+cat >"$T/bare.conf" <<C
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=$T/bare-bus</listen>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+C
+dbus-daemon --config-file="$T/bare.conf" --nofork >/dev/null 2>&1 &
+for _ in $(seq 50); do [ -S "$T/bare-bus" ] && break; sleep 0.1; done
+run() { # name, then the command line: status, standard error kept
+  local name=$1 status=0
+  shift
+  "$@" >"$T/$name.out" 2>"$T/$name.err" || status=$?
+  echo "$status" >"$T/$name.status"
+}
+run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
+run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T" "$binary" -f -o "$T/nobus.png"
+
+wl_start_portals
+
+grim "$T/grim.png"
+grim -g "10,20 300x200" "$T/grim-region.png"
+run full "$binary" -f -o "$T/full.png"
+run xwayland env DISPLAY="$xdisplay" "$binary" -f -o "$T/xwayland.png"
+run onlyx env -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland DISPLAY="$xdisplay" "$binary" -f -o "$T/onlyx.png"
+run region "$binary" -r 10,20,300,200 -o "$T/region.png"
+run active "$binary" -a -p -o "$T/active.png"
+# The copy outlives us (wl-copy serves it), and reading our output does not
+# wait for it.
+printed=$(timeout 20 "$binary" -f -c -o "$T/clip-file.png" 2>"$T/clip.err"); echo "$?" >"$T/clip.status"
+echo "$printed" >"$T/clip.out"
+timeout 10 wl-paste --type image/png >"$T/clip.png" 2>>"$T/clip.err"
+# Replaced, wl-copy's server ends and removes its buffer file.
+wl-copy --clear
+ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
+
+# A zone dragged on the overlay of -s (on Xwayland, for xdotool's pointer).
+grim -g "50,60 200x100" "$T/grim-zone.png"
+QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay "$binary" -s -o "$T/zone.png" >"$T/zone.out" 2>"$T/zone.err" &
+zone=$!
+for _ in $(seq 100); do
+  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+sleep 0.5
+DISPLAY=$xdisplay xdotool mousemove 50 60 mousedown 1 mousemove 150 110 mousemove 250 160 mouseup 1
+wait "$zone"; echo "$?" >"$T/zone.status"
+
+# The window's desktop capture, the window on Xwayland (Qt's X11 plugin) so
+# that xdotool can click its desktop button: sway's own pointer reaches no
+# Wayland client without an input device. Its screen must still be the
+# portal's, not the black X11 root.
+QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/window.out" 2>"$T/window.err" &
+window=$!
+for _ in $(seq 100); do
+  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+# Floating, so that tiling does not resize it under the pointer.
+swaymsg "[pid=$window] floating enable, move absolute position 0 0" >/dev/null
+# A click may come before the window takes pointer events: clicked again
+# until the capture's working file appears.
+for _ in $(seq 10); do
+  sleep 0.5
+  DISPLAY=$xdisplay xdotool mousemove --window "$id" 24 21 click 1
+  for _ in $(seq 20); do
+    [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && break
+    sleep 0.1
+  done
+  [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && cp "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" "$T/window.bmp" && break
+done
+# Its copy outlives it: copied, the window closed by the compositor, the
+# picture read back.
+DISPLAY=$xdisplay xdotool mousemove --window "$id" 192 21 click 1
+sleep 0.5
+swaymsg "[pid=$window] kill" >/dev/null
+for _ in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+timeout 10 wl-paste --type image/png >"$T/window-clip.png" 2>"$T/window-clip.err"
+wl-copy --clear
+
+# On Qt's Wayland plugin the overlay lies exactly over the screen, the
+# frozen picture one to one (a tiled window would be framed and shifted).
+"$binary" -s -o "$T/native-zone.png" >/dev/null 2>&1 &
+zone=$!
+for _ in $(seq 100); do
+  swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
+  sleep 0.1
+done
+sleep 1
+grim "$T/overlay.png"
+kill "$zone"; wait "$zone" 2>/dev/null
+EOF
+
+wl_run session.sh
+
+same() { # picture, reference
+  [ -f "$1" ] || fail "no file $1"
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "$(basename "$1") differs from $(basename "$2") in $diff pixels"
+}
+status() { [ "$(cat "$T/$1.status")" = "$2" ] || fail "$1: status $(cat "$T/$1.status"), expected $2 ($(cat "$T/$1.err"))"; }
+
+grep -q . "$T/grim.png" || fail "grim read nothing: $(tail -3 "$T/sway.log")"
+# The screen shows the picture, so equal captures are not both black.
+same "$T/grim.png" "$T/bg.png"
+
+for case in full xwayland onlyx region active clip zone; do
+  status $case 0
+done
+same "$T/full.png" "$T/grim.png"
+same "$T/xwayland.png" "$T/grim.png"
+same "$T/onlyx.png" "$T/grim.png"
+same "$T/region.png" "$T/grim-region.png"
+same "$T/active.png" "$T/grim.png"
+same "$T/clip.png" "$T/grim.png"
+same "$T/zone.png" "$T/grim-zone.png"
+same "$T/overlay.png" "$T/grim.png"
+[ "$(cat "$T/clip.out")" = "$T/clip-file.png" ] || fail "-c -o: printed $(cat "$T/clip.out")"
+grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
+grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
+same "$T/window.bmp" "$T/grim.png"
+same "$T/window-clip.png" "$T/grim.png"
+[ ! -s "$T/full.err" ] || fail "-f: unexpected message $(cat "$T/full.err")"
+# The portal's file, made for us in /tmp, does not stay there.
+[ ! -s "$T/leftover" ] || fail "the portal's file was left behind: $(cat "$T/leftover")"
+
+for case in noportal nobus; do
+  status $case 2
+  [ ! -e "$T/$case.png" ] || fail "$case: a file was written"
+  lines=$(grep -c '' "$T/$case.err") || true
+  [ "$lines" = 1 ] || fail "$case: $lines lines: $(cat -A "$T/$case.err")"
+  grep -q "portail" "$T/$case.err" || fail "$case: the message does not name the portal: $(cat "$T/$case.err")"
+done
+echo "OK"

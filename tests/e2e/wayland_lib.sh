@@ -1,0 +1,113 @@
+# Helpers for runs in a real Wayland session: headless sway showing a known
+# picture, with Xwayland, pipewire and the desktop portal
+# (xdg-desktop-portal with its wlr and gtk back ends), all on the session's
+# own bus. sway refuses root: as root, the session runs as an ordinary user
+# of its own. Every process the session starts is ended, by its pid.
+#
+# Outside:  wl_prepare BINARY SIZE   (sets T, WL_BIN: the program's copy)
+#           wl_run SCRIPT            (SCRIPT, in $T, runs inside the session)
+# Inside:   . "$T/wayland_lib.sh"; wl_start SIZE; wl_start_portals
+set -euo pipefail
+
+WL_COMMANDS=(sway swaybg swaymsg grim pipewire Xwayland dbus-run-session dbus-daemon gdbus convert compare runuser
+             setsid xdotool wl-copy wl-paste
+             /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wl_cleanup() {
+  # Everything the session started shares its session id, whoever started
+  # it (the bus activates some services itself).
+  local sid pids
+  sid=$(cat "$T/session" 2>/dev/null || true)
+  if [ -n "$sid" ]; then
+    for _ in $(seq 30); do
+      pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
+      [ -n "$pids" ] || break
+      # shellcheck disable=SC2086
+      kill $pids 2>/dev/null || true
+      sleep 0.1
+    done
+    pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+  fi
+  # WL_KEEP=1: the folder stays, with the logs, for a look after a failure.
+  if [ -n "${WL_KEEP:-}" ]; then echo "kept $T" >&2; else rm -rf "$T"; fi
+}
+
+wl_prepare() { # binary size
+  for cmd in "${WL_COMMANDS[@]}"; do
+    command -v "$cmd" >/dev/null || { echo "SKIP: $cmd is not installed (scripts/install-deps.sh test)"; exit 0; }
+  done
+  T=$(mktemp -d)
+  trap wl_cleanup EXIT
+  WL_RUNAS=()
+  if [ "$(id -u)" = 0 ]; then
+    local user=ekranix-wayland-test
+    id "$user" >/dev/null 2>&1 || useradd --system -M -d /nonexistent -s /usr/sbin/nologin "$user"
+    WL_RUNAS=(runuser -u "$user" --)
+  fi
+  # The program with its windows' module, where the session's user can run
+  # them whatever the permissions of the build tree.
+  mkdir -p "$T/bin" "$T/runtime"
+  cp "$(readlink -f "$1")" "$T/bin/ekranix"
+  cp "$(dirname "$(readlink -f "$1")")/ekranix-gui.so" "$T/bin/"
+  cp "${BASH_SOURCE[0]}" "$T/wayland_lib.sh"
+  WL_BIN=$T/bin/ekranix
+  # The sanitizers' settings go along (the session starts from an empty
+  # environment), their suppressions copied where the session's user reads them.
+  WL_ENV=()
+  for var in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    local value=${!var:-}
+    [ -n "$value" ] || continue
+    if [[ $value =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+      cp "${BASH_REMATCH[1]}" "$T/$var.supp"
+      value=${value/"${BASH_REMATCH[1]}"/"$T/$var.supp"}
+    fi
+    WL_ENV+=("$var=$value")
+  done
+  # A picture with a different colour in nearly every pixel, the output's size.
+  convert -size "$2" -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"
+  chmod 755 "$T" "$T/bin"
+  chmod 700 "$T/runtime"
+  [ "$(id -u)" != 0 ] || chown -R ekranix-wayland-test "$T"
+}
+
+wl_run() { # script (in $T)
+  "${WL_RUNAS[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 "${WL_ENV[@]}" \
+    setsid -w dbus-run-session -- bash -c '. "$1/wayland_lib.sh"; set +e +o pipefail; T=$1; ps -o sid= $$ | tr -d " " >"$T/session"; . "$2"' \
+    wl "$T" "$T/$1" 2>"$T/session.log" &
+  wait $! || true
+  [ -s "$T/session" ] || fail "the session did not start"
+}
+
+# Inside the session: sway on one headless output of that size showing the
+# picture, with Xwayland (its display in $xdisplay), and pipewire.
+wl_start() { # size
+  export XDG_CURRENT_DESKTOP=sway WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman
+  pipewire >"$T/pipewire.log" 2>&1 &
+  cat >"$T/sway.conf" <<C
+output * mode $1 bg $T/bg.png fill
+xwayland enable
+exec sh -c 'echo "\$DISPLAY" > $T/xdisplay'
+C
+  sway -c "$T/sway.conf" >"$T/sway.log" 2>&1 &
+  for _ in $(seq 100); do [ -s "$T/xdisplay" ] && ls "$XDG_RUNTIME_DIR"/wayland-? >/dev/null 2>&1 && break; sleep 0.1; done
+  WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -1)")
+  SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
+  export WAYLAND_DISPLAY SWAYSOCK
+  xdisplay=$(cat "$T/xdisplay")
+}
+
+# Inside the session: the portal and its back ends, once Screenshot answers.
+wl_start_portals() {
+  /usr/libexec/xdg-desktop-portal-gtk >"$T/xdpg.log" 2>&1 &
+  /usr/libexec/xdg-desktop-portal-wlr >"$T/xdpw.log" 2>&1 &
+  /usr/libexec/xdg-desktop-portal -r >"$T/xdp.log" 2>&1 &
+  for _ in $(seq 100); do
+    gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+      --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.Screenshot version >/dev/null 2>&1 && return
+    sleep 0.1
+  done
+}

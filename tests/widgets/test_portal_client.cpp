@@ -1,0 +1,401 @@
+// The desktop portal's client: against a fake portal on a private bus for
+// the answers a real portal will not give on demand (refusal, silence, a
+// portal without Screenshot), and the picture file read as untrusted input
+// (links, pipes, other users' files, sizes, where it is removed).
+#include "platform/PictureScreenSource.h"
+#include "platform/wayland/PortalScreenshot.h"
+#include "support/QtTestApp.h"
+#include "support/TempDir.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QImage>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+using namespace ekx;
+using namespace std::chrono_literals;
+using ekx::testing::TempDir;
+
+namespace {
+
+const char* const kService = "org.freedesktop.portal.Desktop";
+const char* const kPath = "/org/freedesktop/portal/desktop";
+
+// A request object of the fake portal: records that the client took the
+// question back.
+class FakeRequest : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+public:
+    std::atomic<bool>* closed;
+public slots:
+    void Close() { closed->store(true); }
+};
+
+// The fake org.freedesktop.portal.Screenshot: answers as told.
+class FakePortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+    Q_PROPERTY(uint version READ version)
+public:
+    explicit FakePortal(QDBusConnection bus) : bus_(bus) {}
+    uint version() const { return 2; }
+
+    // The answer: a response code and a URI, or no answer at all.
+    std::mutex lock;
+    std::optional<uint> code;
+    QString uri;
+    std::atomic<bool> closed{false};
+    std::atomic<int> requests{0};
+
+public slots:
+    QDBusObjectPath Screenshot(const QString&, const QVariantMap& options)
+    {
+        ++requests;
+        QString sender = message().service().mid(1).replace('.', '_');
+        const QString path = QString("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(sender, options.value("handle_token").toString());
+        auto* request = new FakeRequest;
+        request->closed = &closed;
+        request->setParent(this);
+        bus_.registerObject(path, request, QDBusConnection::ExportAllSlots);
+        std::optional<uint> answer;
+        QString answerUri;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            answer = code;
+            answerUri = uri;
+        }
+        if (answer) {
+            // After the method's reply, as a real portal does.
+            QTimer::singleShot(0, this, [this, path, answer, answerUri] {
+                QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
+                QVariantMap results;
+                if (!answerUri.isEmpty())
+                    results.insert("uri", answerUri);
+                signal << *answer << results;
+                bus_.send(signal);
+            });
+        }
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+// A portal object that has no Screenshot interface.
+class FakeOtherPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public slots:
+    uint ReadAll() { return 0; }
+};
+
+// A dbus-daemon of our own that can start no service, as the session bus
+// of this test program; the fake portal on its own connection and thread.
+class PortalBus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ekx::testing::TestApp();
+        dir_ = new TempDir;
+        const std::string conf = *dir_ / "bus.conf";
+        std::ofstream(conf) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\""
+                               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                               "<busconfig><type>session</type><listen>unix:path="
+                            << *dir_ / "bus"
+                            << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+        daemon_ = ::fork();
+        if (daemon_ == 0) {
+            const std::string arg = "--config-file=" + conf;
+            ::execlp("dbus-daemon", "dbus-daemon", arg.c_str(), "--nofork", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        struct stat st {};
+        for (int i = 0; i < 100 && ::stat((*dir_ / "bus").c_str(), &st) != 0; ++i)
+            ::usleep(20000);
+        const std::string address = "unix:path=" + *dir_ / "bus";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+
+        thread_ = new QThread;
+        thread_->start();
+        fakeBus_ = new QDBusConnection(QDBusConnection::connectToBus(QString::fromStdString(address), "fake-portal"));
+        portal_ = new FakePortal(*fakeBus_);
+        other_ = new FakeOtherPortal;
+        portal_->moveToThread(thread_);
+        other_->moveToThread(thread_);
+    }
+    static void TearDownTestSuite()
+    {
+        QDBusConnection::disconnectFromBus("fake-portal");
+        thread_->quit();
+        thread_->wait();
+        delete portal_;
+        delete other_;
+        delete thread_;
+        delete fakeBus_;
+        ::kill(daemon_, SIGTERM);
+        ::waitpid(daemon_, nullptr, 0);
+        delete dir_;
+    }
+    void TearDown() override
+    {
+        fakeBus_->unregisterObject(kPath);
+        fakeBus_->unregisterService(kService);
+    }
+
+    // The fake portal answers with code and uri (no code: never answers).
+    static void Serve(std::optional<uint> code, const QString& uri = {})
+    {
+        {
+            std::lock_guard<std::mutex> g(portal_->lock);
+            portal_->code = code;
+            portal_->uri = uri;
+        }
+        portal_->closed = false;
+        ASSERT_TRUE(fakeBus_->registerObject(kPath, portal_, QDBusConnection::ExportAllSlots
+                                                              | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(fakeBus_->registerService(kService));
+    }
+
+    // The text of the Error the capture throws ("" when none).
+    static std::string Failure(std::chrono::milliseconds timeout = 5s, bool* cancelled = nullptr)
+    {
+        try {
+            PortalOptions options;
+            options.timeout = timeout;
+            TakePortalScreenshot(options);
+        } catch (const PortalCancelled& e) {
+            if (cancelled)
+                *cancelled = true;
+            return e.what();
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    static inline TempDir* dir_ = nullptr;
+    static inline pid_t daemon_ = -1;
+    static inline QThread* thread_ = nullptr;
+    static inline QDBusConnection* fakeBus_ = nullptr;
+    static inline FakePortal* portal_ = nullptr;
+    static inline FakeOtherPortal* other_ = nullptr;
+};
+
+// A PNG with a different colour in each pixel.
+QImage Pattern(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x + y) % 256));
+    return image;
+}
+
+void ExpectPicture(const Bitmap& picture, const QImage& image)
+{
+    ASSERT_EQ(picture.width(), image.width());
+    ASSERT_EQ(picture.height(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            ASSERT_EQ(picture.pixel(x, y), RGB(qRed(c), qGreen(c), qBlue(c))) << x << "," << y;
+        }
+}
+
+TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
+{
+    TempDir tmp;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const QImage image = Pattern(37, 21);
+    const std::string file = tmp / "out.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    Serve(0, QString::fromStdString("file://" + file));
+
+    PictureScreenSource screen([] { return TakePortalScreenshot(); });
+    ExpectPicture(screen.picture(), image);
+    EXPECT_EQ(screen.desktopRect(), (Rect{0, 0, 37, 21}));
+    EXPECT_FALSE(screen.cursor());
+    EXPECT_FALSE(screen.foregroundWindowRect());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ::unsetenv("TMPDIR");
+}
+
+TEST_F(PortalBus, RefusalCancelsSilenceTimesOutAndMissingPortalsAreNamed)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        bool cancelled;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"cancelled by the user", [] { Serve(1); }, true, "capture annulée"},
+        {"refused", [] { Serve(2); }, true, "capture refusée"},
+        {"answer without a picture", [] { Serve(0); }, false, "sans rendre d'image"},
+        {"answer with a web address", [] { Serve(0, "https://example.org/x.png"); }, false, "pas un fichier local"},
+        {"no portal on the bus", [] {}, false, "aucun portail de bureau"},
+        {"a portal without Screenshot",
+         [] {
+             ASSERT_TRUE(fakeBus_->registerObject(kPath, other_, QDBusConnection::ExportAllSlots));
+             ASSERT_TRUE(fakeBus_->registerService(kService));
+         },
+         false, "n'offre pas la capture d'écran"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        bool cancelled = false;
+        const std::string text = Failure(5s, &cancelled);
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(cancelled, c.cancelled);
+        TearDown();
+    }
+}
+
+TEST_F(PortalBus, SilentPortalTimesOutAndTheQuestionIsTakenBack)
+{
+    Serve(std::nullopt);
+    const std::string text = Failure(300ms);
+    EXPECT_NE(text.find("n'a pas répondu"), std::string::npos) << text;
+    for (int i = 0; i < 100 && !portal_->closed; ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(portal_->closed);
+}
+
+// The file named by the portal, read directly.
+class PortalPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ekx::testing::TestApp();
+        ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+        QImage(Pattern(8, 5)).save(QString::fromStdString(good_), "PNG");
+    }
+    void TearDown() override { ::unsetenv("TMPDIR"); }
+
+    std::string Failure(const std::string& uri)
+    {
+        try {
+            ReadPortalPicture(uri, requestedAt_);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    TempDir tmp_, elsewhere_;
+    const std::string good_ = elsewhere_ / "good.png";
+    const std::chrono::system_clock::time_point requestedAt_ = std::chrono::system_clock::now();
+};
+
+TEST_F(PortalPicture, UntrustedFilesAreRefused)
+{
+    const std::string link = tmp_ / "out.png";
+    ASSERT_EQ(::symlink(good_.c_str(), link.c_str()), 0);
+    const std::string fifo = tmp_ / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = tmp_ / "text.png";
+    std::ofstream(text) << "not a picture";
+    // A PNG header announcing a picture far larger than any screen.
+    const std::string huge = tmp_ / "huge.png";
+    {
+        QImage small = Pattern(2, 2);
+        small.save(QString::fromStdString(huge), "PNG");
+        std::fstream f(huge, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(16);
+        const unsigned char size[8] = {0, 0, 0x9c, 0x40, 0, 0, 0x9c, 0x40}; // 40000 x 40000
+        f.write(reinterpret_cast<const char*>(size), 8);
+        // With its checksum right, so that only the size is wrong.
+        unsigned char chunk[17];
+        f.seekg(12);
+        f.read(reinterpret_cast<char*>(chunk), 17);
+        const uLong crc = crc32(0, chunk, 17);
+        const unsigned char crcBytes[4] = {static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+                                           static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+        f.seekp(29);
+        f.write(reinterpret_cast<const char*>(crcBytes), 4);
+    }
+    const struct {
+        std::string uri, text;
+    } cases[] = {
+        {"file://" + link, "lien symbolique"},
+        {"file://" + fifo, "pas un fichier ordinaire"},
+        {"file://" + text, "pas une image PNG"},
+        {"file://" + huge, "hors des limites"},
+        {"file://" + tmp_ / "absent.png", "Impossible de lire"},
+        {"file:relative.png", "pas un fichier local"},
+        {"file://host/tmp/x.png", "pas un fichier local"},
+        {"file://" + tmp_ / "a%00b.png", "adresse d'image invalide"},
+    };
+    for (const auto& c : cases) {
+        const std::string failure = Failure(c.uri);
+        EXPECT_NE(failure.find(c.text), std::string::npos) << c.uri << ": " << failure;
+    }
+    // The link is refused, not followed: its target is untouched.
+    EXPECT_TRUE(std::filesystem::exists(good_));
+}
+
+TEST_F(PortalPicture, AnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string theirs = tmp_ / "out.png";
+    std::filesystem::copy_file(good_, theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const std::string failure = Failure("file://" + theirs);
+    EXPECT_NE(failure.find("appartient à un autre utilisateur"), std::string::npos) << failure;
+    EXPECT_TRUE(std::filesystem::exists(theirs));
+}
+
+TEST_F(PortalPicture, OnlyAFreshFileOfOursInATemporaryFolderIsRemoved)
+{
+    const auto copy = [&](const std::string& to) {
+        std::filesystem::copy_file(good_, to);
+        return to;
+    };
+    // Percent-encoded names are decoded.
+    const std::string fresh = copy(tmp_ / "out file.png");
+    ReadPortalPicture("file://" + tmp_.path() + "/out%20file.png", requestedAt_);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    const std::string kept = copy(elsewhere_ / "Capture.png");
+    ExpectPicture(ReadPortalPicture("file://" + kept, requestedAt_), Pattern(8, 5));
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "a picture the desktop keeps elsewhere";
+
+    const std::string old = copy(tmp_ / "old.png");
+    ReadPortalPicture("file://" + old, requestedAt_ + 1h);
+    EXPECT_TRUE(std::filesystem::exists(old)) << "older than the request";
+
+    const std::string linked = copy(tmp_ / "linked.png");
+    ASSERT_EQ(::link(linked.c_str(), (elsewhere_ / "other-name.png").c_str()), 0);
+    ReadPortalPicture("file://localhost" + linked, requestedAt_);
+    EXPECT_TRUE(std::filesystem::exists(linked)) << "a file with another name";
+}
+
+} // namespace
+
+#include "test_portal_client.moc"
