@@ -80,10 +80,11 @@ for _ in $(seq 10); do
   sleep 0.5
   DISPLAY=$xdisplay xdotool mousemove --window "$id" 24 21 click 1
   for _ in $(seq 20); do
-    [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && break
+    grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path '*/instance-*/ekranixo.bmp' -size +0 2>/dev/null | head -1)
+    [ -n "$grab" ] && break
     sleep 0.1
   done
-  [ -f "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" ] && cp "$XDG_RUNTIME_DIR/ekranix/ekranixo.bmp" "$T/window.bmp" && break
+  [ -n "$grab" ] && sleep 0.2 && cp "$grab" "$T/window.bmp" && break
 done
 # Its copy outlives it: copied, the window closed by the compositor, the
 # picture read back.

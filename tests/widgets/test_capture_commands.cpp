@@ -306,8 +306,9 @@ TEST_F(Capture, CursorOptionUnderWaylandSaysOnceThatThePortalDecides)
         for (int i = 0; i < 3; ++i)
             ToggleCursorOption();
         EXPECT_EQ(fakes.dialogs.messages.size(), c.messages) << c.wayland << c.cursorKnown;
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(fakes.dialogs.messages[0].text, kWaylandCursorMessage);
+        }
     }
     ::unsetenv("XDG_SESSION_TYPE");
 }
