@@ -16,7 +16,7 @@ root=$E2E_TMP/root.png
 same_pixels() { # file expected
   local diff
   diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [ "$diff" = 0 ] || { cp "$1" /tmp/hidpi-got.png; cp "$2" /tmp/hidpi-exp.png; fail "$1 differs from $2 in $diff pixels"; }
+  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
 }
 
 # dpi from-x from-y to-x to-y: the zone between those device pixels.
