@@ -90,7 +90,23 @@ TEST_F(Scaled, ZoneOverlayShowsTheScreenOneToOneAndCropsDevicePixels)
         EXPECT_EQ(form1->picture(), Screen(c.zone));
         EXPECT_EQ(form5->x1->Caption().toInt(), c.zone.left);
         EXPECT_EQ(form5->y2->Caption().toInt(), c.zone.bottom);
+        // The window fits the picture as the picture area shows it.
+        const int shownW = LogicalCeil(c.zone.width()), shownH = LogicalCeil(c.zone.height());
+        EXPECT_EQ(form1->size(), shownW >= 418 ? QSize(shownW + 10, shownH + 76) : QSize(434, 382));
     }
+}
+
+// The desktop capture fills the work area (given in device pixels) less
+// the frame, in logical units: not twice the screen at 200 %.
+TEST_F(Scaled, DesktopCaptureFitsTheWorkArea)
+{
+    fakes.screen.work = Rect{0, 0, 1280, 1000};
+    form1->show();
+    form1->Capture_bureauClick();
+    const QMargins m = form1->FrameMargins();
+    EXPECT_EQ(form1->geometry(), QRect(m.left(), m.top(), int(1280 / kScale) - m.left() - m.right(),
+                                       int(std::floor(1000 / kScale + 1e-9)) - m.top() - m.bottom()));
+    EXPECT_EQ(form1->picture().width(), 1280);
 }
 
 TEST_F(Scaled, PictureAreaHoldsThePictureInDevicePixels)
