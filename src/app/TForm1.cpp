@@ -141,7 +141,12 @@ void TForm1::BuildToolbar()
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(b.left, 0, 42, 42);
         button->setAutoRaise(true);
-        button->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(b.icon))));
+        // The 64-pixel rendering serves every scale above 100 %, reduced
+        // where needed (150 %), never a 32-pixel image enlarged.
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(b.icon)), QSize(32, 32));
+        icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(b.icon)), QSize(64, 64));
+        button->setIcon(icon);
         button->setIconSize(QSize(32, 32));
         button->setToolTip(QString::fromUtf8(b.tooltip));
         // Icons only: screen readers announce the tooltip.

@@ -7,6 +7,7 @@
 #include "test_annotate_fixture.h"
 
 #include <QApplication>
+#include <QToolButton>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -150,6 +151,19 @@ TEST_F(Scaled, StrokesLandOnThePicturePixelsUnderThePointer)
         EXPECT_EQ(p.pixel(on.x(), on.y()), RGB(0, 0, 0)) << on.x() << "," << on.y();
     for (QPoint off : {QPoint(65, 31), QPoint(71, 31), QPoint(45, 31), QPoint(56, 39)})
         EXPECT_EQ(p.pixel(off.x(), off.y()), kWhite) << off.x() << "," << off.y();
+}
+
+// Toolbar icons come from artwork drawn for the device's pixels, not from
+// the 32-pixel images enlarged.
+TEST_F(Scaled, ToolbarIconsHaveAPixelPerDevicePixel)
+{
+    for (const char* name : {"Capture_bureau", "Capture_selection", "Insere_curseur"}) {
+        SCOPED_TRACE(name);
+        const QToolButton* button = form1->Button(name);
+        ASSERT_TRUE(button);
+        const QPixmap shown = button->icon().pixmap(button->iconSize(), kScale);
+        EXPECT_EQ(shown.size(), button->iconSize() * kScale);
+    }
 }
 
 } // namespace ekx::testing
