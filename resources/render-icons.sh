@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 for name in capture_bureau capture_fenetre capture_selection insere_curseur \
             copy_clipboard appli_extern mail reload fenetre_reglages save; do
     rsvg-convert -w 32 -h 32 -o "icons/$name.png" "icons/$name.svg"
+    # Twice the size for scaled desktops: Qt takes name@2x.png by itself
+    # where a device pixel ratio above 1 wants it.
+    rsvg-convert -w 64 -h 64 -o "icons/$name@2x.png" "icons/$name.svg"
 done
 
 for size in 32 48 64 128 256; do

@@ -57,15 +57,15 @@ void TForm1::BuildAnnotation()
     // The picture pops the menu up itself, at the release.
     image_->setContextMenuPolicy(Qt::PreventContextMenu);
     image_->onMouseDown = [this](QMouseEvent* e) {
-        const QPoint p = e->position().toPoint();
+        const QPoint p = image_->pixelAt(e);
         Image1MouseDown(e->button(), Shift(e), p.x(), p.y());
     };
     image_->onMouseMove = [this](QMouseEvent* e) {
-        const QPoint p = e->position().toPoint();
+        const QPoint p = image_->pixelAt(e);
         Image1MouseMove(Shift(e), p.x(), p.y());
     };
     image_->onMouseUp = [this](QMouseEvent* e) {
-        const QPoint p = e->position().toPoint();
+        const QPoint p = image_->pixelAt(e);
         Image1MouseUp(e->button(), Shift(e), p.x(), p.y());
         if (e->button() == Qt::RightButton && annotation_.AutoPopup)
             popup_->popup(e->globalPosition().toPoint());
@@ -179,7 +179,7 @@ void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
         changed |= canvas.LineTo(picture_, p);
     }
     if (!changed.isEmpty())
-        image_->update(changed);
+        image_->updatePixels(changed);
 }
 
 void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int, int)
@@ -244,7 +244,7 @@ void TForm1::EndGesture(bool historyMoves)
             SnapshotPending = a.PendingAtPress;
     }
     if (!changed.isEmpty())
-        image_->update(changed);
+        image_->updatePixels(changed);
 }
 
 void TForm1::DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To)
@@ -255,7 +255,7 @@ void TForm1::DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To)
     const QPoint points[3] = {QPoint(head.tip.x, head.tip.y), QPoint(head.barb1.x, head.barb1.y),
                               QPoint(head.barb2.x, head.barb2.y)};
     changed |= canvas.Polygon(picture_, points, 3);
-    image_->update(changed);
+    image_->updatePixels(changed);
 }
 
 } // namespace ekx

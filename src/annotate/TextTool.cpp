@@ -49,14 +49,14 @@ void TForm1::TexteDblClick()
     canvas.Font = label->font();
     canvas.BrushClear = true;
     // The label's place, in picture pixels: the text lands where it shows.
-    const QPoint at = label->pos() - image_->pos();
+    const QPoint at = image_->pixelOf(label->pos() - image_->pos());
     const QString text = form4_ ? form4_->Edit1()->text() : label->text();
     const QRect changed = canvas.TextOut(picture_, at, text, label->palette().color(QPalette::WindowText));
     label->hide();
     a.Shape1->hide();
     SnapshotPending = true;
     label->setCursor(Qt::ArrowCursor);
-    image_->update(changed);
+    image_->updatePixels(changed);
 }
 
 } // namespace ekx

@@ -3,6 +3,7 @@
 
 #include "app/CommandLineCapture.h"
 #include "app/GuiModule.h"
+#include "capture/ScreenChoice.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
@@ -46,6 +47,12 @@ Capture (une seule) :
                           d'au moins 1 pixel)
   -s, --select            une zone choisie à la souris sur l'écran figé
                           (Échap annule)
+      --screen NOM|N      l'écran de ce nom (sortie RandR) ou de ce
+                          numéro, comme les liste --list-screens
+      --all-screens       tout le bureau, tous les écrans ensemble (noir
+                          entre les écrans)
+      --list-screens      afficher les écrans (numéro, nom, LxH+X+Y, et
+                          « principal » pour l'écran principal) et s'arrêter
 
 Avant et pendant la capture :
   -d, --delay SECONDES    attendre avant de capturer, de 0 à 20 secondes
@@ -132,6 +139,7 @@ struct Plan {
     ImageFormat outputFormat = ImageFormat::Png; // for request.output
     ImageFormat folderFormat = ImageFormat::Png; // for request.folder
     int quality = 100;
+    bool listScreens = false;
 };
 
 // Parses argv into plan; returns -1 when the capture may go on, else the
@@ -147,6 +155,9 @@ int Parse(int argc, char** argv, Plan& plan)
     const QCommandLineOption activeWindow({"a", "activewindow"}, {});
     const QCommandLineOption region({"r", "region"}, {}, "X,Y,L,H");
     const QCommandLineOption select({"s", "select"}, {});
+    const QCommandLineOption screenOption("screen", {}, "NOM|N");
+    const QCommandLineOption allScreens("all-screens", {});
+    const QCommandLineOption listScreens("list-screens", {});
     const QCommandLineOption delay({"d", "delay"}, {}, "SECONDES");
     const QCommandLineOption pointer({"p", "pointer"}, {});
     const QCommandLineOption width({"w", "width"}, {}, "N");
@@ -159,7 +170,7 @@ int Parse(int argc, char** argv, Plan& plan)
     const QCommandLineOption edit({"e", "edit"}, {});
     const QCommandLineOption help({"h", "help"}, {});
     const QCommandLineOption version({"v", "version"}, {});
-    parser.addOptions({fullscreen, activeWindow, region, select, delay, pointer, width, output, png8, quality,
+    parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, quality,
                        folder, name, clipboard, edit, help, version});
 
     if (!parser.parse(args)) {
@@ -183,7 +194,7 @@ int Parse(int argc, char** argv, Plan& plan)
         return FinishOutput(0);
     }
     // One value each: of two, which one was meant?
-    for (const QCommandLineOption* option : {&region, &delay, &width, &output, &quality, &folder, &name})
+    for (const QCommandLineOption* option : {&region, &screenOption, &delay, &width, &output, &quality, &folder, &name})
         if (parser.values(*option).size() > 1) {
             QString names;
             for (const QString& n : option->names())
@@ -193,6 +204,11 @@ int Parse(int argc, char** argv, Plan& plan)
     if (!parser.positionalArguments().isEmpty())
         return Usage("argument inattendu " + Quoted(parser.positionalArguments().first())
                      + " (voir ekranix --help).");
+
+    if (parser.isSet(listScreens)) {
+        plan.listScreens = true;
+        return -1;
+    }
 
     CaptureRequest& r = plan.request;
     int kinds = 0;
@@ -204,10 +220,19 @@ int Parse(int argc, char** argv, Plan& plan)
         ++kinds, r.kind = CaptureKind::Region;
     if (parser.isSet(select))
         ++kinds, r.kind = CaptureKind::Select;
+    if (parser.isSet(screenOption))
+        ++kinds, r.kind = CaptureKind::Screen;
+    if (parser.isSet(allScreens))
+        ++kinds, r.kind = CaptureKind::AllScreens;
     if (kinds == 0)
-        return Usage("indiquez une capture : -f, -a, -r ou -s (voir ekranix --help).");
+        return Usage("indiquez une capture : -f, -a, -r, -s, --screen ou --all-screens (voir ekranix --help).");
     if (kinds > 1)
-        return Usage("une seule capture à la fois : -f, -a, -r ou -s.");
+        return Usage("une seule capture à la fois : -f, -a, -r, -s, --screen ou --all-screens.");
+    if (parser.isSet(screenOption)) {
+        r.screen = Bytes(parser.value(screenOption));
+        if (r.screen.empty())
+            return Usage("nom d'écran vide après --screen (voir ekranix --list-screens).");
+    }
 
     if (parser.isSet(region)) {
         const QString text = parser.value(region);
@@ -405,6 +430,19 @@ int Run(int argc, char** argv, const Plan& plan)
         if (!screen)
             return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
                                            : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
+    }
+
+    if (plan.listScreens) {
+        std::fputs(ScreenListText(screen->screens()).c_str(), stdout);
+        return FinishOutput(0);
+    }
+    // A screen that is not there is a mistake in the command, seen before the delay.
+    if (r.kind == CaptureKind::Screen) {
+        try {
+            ChooseScreen(screen->screens(), r.screen);
+        } catch (const Error& e) {
+            return Usage(e.what());
+        }
     }
 
     SleepPause pause;

@@ -1,5 +1,6 @@
 #include "app/CommandLineCapture.h"
 
+#include "capture/ScreenChoice.h"
 #include "capture/screen_grab.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
@@ -130,6 +131,20 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
                         + " » entièrement hors de l'écran (" + std::to_string(desktop.width()) + " × "
                         + std::to_string(desktop.height()) + " pixels) : rien à capturer.");
         return GrabRectWithCursor(screen, request.pointer, request.region);
+    }
+    case CaptureKind::Screen: {
+        const auto screens = screen.screens();
+        return GrabRectWithCursor(screen, request.pointer, ChooseScreen(screens, request.screen).rect);
+    }
+    case CaptureKind::AllScreens: {
+        const auto screens = screen.screens();
+        const Rect all = screens.empty() ? screen.desktopRect() : AllScreensRect(screens);
+        auto picture = GrabRectWithCursor(screen, false, all);
+        if (!screens.empty())
+            BlackOutsideScreens(*picture, all, screens);
+        if (request.pointer)
+            DrawScreenCursor(screen, *picture, all);
+        return picture;
     }
     default:
         return GrabDesktop(screen, request.pointer);

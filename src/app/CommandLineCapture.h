@@ -16,12 +16,13 @@
 
 namespace ekx {
 
-enum class CaptureKind { None, Desktop, ActiveWindow, Region, Select };
+enum class CaptureKind { None, Desktop, ActiveWindow, Region, Select, Screen, AllScreens };
 enum class ImageFormat { Png, Png8, Jpeg, Bmp };
 
 struct CaptureRequest {
     CaptureKind kind = CaptureKind::None;
     Rect region;              // screen rectangle of CaptureKind::Region
+    std::string screen;       // name or number of CaptureKind::Screen
     int delaySeconds = 0;
     bool pointer = false;
     int width = 0;            // 0: the capture keeps its size
@@ -57,7 +58,9 @@ const char* FormatExtension(ImageFormat format);
 
 // The capture itself (not the interactive zone): waits the delay, grabs,
 // draws the cursor when asked. Resizing is separate (ResizeToWidth).
-// Throws Error for a region that shows nothing of the screen.
+// Throws Error for a region that shows nothing of the screen and for a
+// screen that is not there. All screens: their bounding rectangle, black
+// where no screen is.
 std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request);
 
 // The on-the-fly resize: to that width, the height in proportion (MulDiv),

@@ -42,11 +42,11 @@ protected:
     {
         if (!Dragging)
             return; // a button held down before the overlay showed
-        const QPoint at = e->position().toPoint();
+        const Point at = DeviceAt(e);
         // A band of no width or height chooses nothing, as in the window.
-        if (at.x() != BandAnchor.x && at.y() != BandAnchor.y)
-            zone_ = Rect{std::min(BandAnchor.x, at.x()), std::min(BandAnchor.y, at.y()),
-                         std::max(BandAnchor.x, at.x()), std::max(BandAnchor.y, at.y())};
+        if (at.x != BandAnchor.x && at.y != BandAnchor.y)
+            zone_ = Rect{std::min(BandAnchor.x, at.x), std::min(BandAnchor.y, at.y), std::max(BandAnchor.x, at.x),
+                         std::max(BandAnchor.y, at.y)};
         done();
     }
     void keyPressEvent(QKeyEvent* e) override

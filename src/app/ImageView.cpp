@@ -1,7 +1,11 @@
 #include "app/ImageView.h"
 
+#include "app/DevicePixels.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace ekx {
 
@@ -11,6 +15,7 @@ ImageView::ImageView(const Bitmap& picture, QWidget* parent) : QWidget(parent), 
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(true);
     resize(400, 252);
+    StartPointerTracking();
 }
 
 QImage ImageView::wrapped() const
@@ -22,18 +27,39 @@ QImage ImageView::wrapped() const
 
 void ImageView::pictureChanged()
 {
-    if (!picture_.empty() && (width() != picture_.width() || height() != picture_.height()))
-        resize(picture_.width(), picture_.height());
+    // One picture pixel per device pixel: the logical size that holds them.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(LogicalCeil(picture_.width(), ratio), LogicalCeil(picture_.height(), ratio));
+    if (!picture_.empty() && this->size() != size)
+        resize(size);
     update();
+}
+
+QPoint ImageView::pixelAt(const QMouseEvent* e) const
+{
+    return DevicePixelAt(PrecisePosition(this, e), devicePixelRatioF());
+}
+
+QPoint ImageView::pixelOf(const QPoint& logical) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(int(std::lround(logical.x() * ratio)), int(std::lround(logical.y() * ratio)));
+}
+
+void ImageView::updatePixels(const QRect& pixels)
+{
+    update(LogicalCover(pixels, devicePixelRatioF()));
 }
 
 void ImageView::paintEvent(QPaintEvent* event)
 {
-    const QImage image = wrapped();
+    QImage image = wrapped();
     if (image.isNull())
         return;
+    image.setDevicePixelRatio(devicePixelRatioF());
     QPainter p(this);
-    p.drawImage(event->rect(), image, event->rect());
+    p.setClipRect(event->rect());
+    p.drawImage(QPointF(0, 0), image);
 }
 
 void ImageView::mousePressEvent(QMouseEvent* e)

@@ -17,6 +17,12 @@ public:
     void pictureChanged();
     // The picture's rows wrapped, no copy.
     QImage wrapped() const;
+    // The picture pixel under the pointer of an event of the view.
+    QPoint pixelAt(const QMouseEvent* e) const;
+    // The picture pixel whose corner is nearest a logical position.
+    QPoint pixelOf(const QPoint& logical) const;
+    // Repaints the part of the view that shows these picture pixels.
+    void updatePixels(const QRect& pixels);
 
     std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp, onDoubleClick;
 

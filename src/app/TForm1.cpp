@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/EkranixApplication.h"
+#include "app/DevicePixels.h"
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
 #include "app/WorkingDir.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -142,7 +144,12 @@ void TForm1::BuildToolbar()
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(b.left, 0, 42, 42);
         button->setAutoRaise(true);
-        button->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(b.icon))));
+        // The 64-pixel rendering serves every scale above 100 %, reduced
+        // where needed (150 %), never a 32-pixel image enlarged.
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(QLatin1String(b.icon)), QSize(32, 32));
+        icon.addFile(QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(b.icon)), QSize(64, 64));
+        button->setIcon(icon);
         button->setIconSize(QSize(32, 32));
         button->setToolTip(QString::fromUtf8(b.tooltip));
         // Icons only: screen readers announce the tooltip.
@@ -286,10 +293,27 @@ void TForm1::setVisible(bool visible)
         X11SetKeepAbove(this, false);
 }
 
+QSize TForm1::ShownSize(const Bitmap& picture) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return {LogicalCeil(picture.width(), ratio), LogicalCeil(picture.height(), ratio)};
+}
+
+Rect TForm1::LogicalRect(const Rect& device) const
+{
+    // Inside the device rectangle, so a fitted window never passes its edge.
+    const qreal ratio = devicePixelRatioF();
+    return {int(std::ceil(device.left / ratio - 1e-9)), int(std::ceil(device.top / ratio - 1e-9)),
+            int(std::floor(device.right / ratio + 1e-9)), int(std::floor(device.bottom / ratio + 1e-9))};
+}
+
 QMargins TForm1::FrameMargins()
 {
     if (const auto extents = X11FrameExtents(this)) {
-        knownFrame_ = *extents;
+        // The window manager's frame is in device pixels.
+        const qreal ratio = devicePixelRatioF();
+        knownFrame_ = QMargins(LogicalCeil(extents->left(), ratio), LogicalCeil(extents->top(), ratio),
+                               LogicalCeil(extents->right(), ratio), LogicalCeil(extents->bottom(), ratio));
     } else if (frameGeometry() != geometry()) {
         const QRect f = frameGeometry(), g = geometry();
         knownFrame_ = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
@@ -308,8 +332,9 @@ void TForm1::SetPicture(const Bitmap& bitmap)
 
 void TForm1::OpenPicture(const Bitmap& bitmap)
 {
-    const int w = bitmap.width(), h = bitmap.height();
-    const Rect area = services_.screen.workArea();
+    const QSize shown = ShownSize(bitmap);
+    const int w = shown.width(), h = shown.height();
+    const Rect area = LogicalRect(services_.screen.workArea());
     const QMargins m = FrameMargins();
     if (w + 9 + m.left() + m.right() > area.width() || h + 76 + m.top() + m.bottom() > area.height()) {
         FillWorkArea();

@@ -119,6 +119,10 @@ public:
     // The window manager's frame around the client area, as it is or will
     // be once the window is shown (the design's frame until known).
     QMargins FrameMargins();
+    // Fitting is done in logical (design) pixels: the picture's size as the
+    // picture area shows it, and the desktop's device rectangles converted.
+    QSize ShownSize(const Bitmap& picture) const;
+    Rect LogicalRect(const Rect& device) const;
     // Places the client area's top-left corner (move() places the frame as
     // Qt last knew it).
     void MoveClientTo(int x, int y) { setGeometry(x, y, width(), height()); }

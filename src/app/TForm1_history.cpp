@@ -78,7 +78,8 @@ void TForm1::reload_Click()
         return;
     }
     const Bitmap loaded = LoadBmpFile(source);
-    const int w = loaded.width(), h = loaded.height();
+    const QSize shown = ShownSize(loaded);
+    const int w = shown.width(), h = shown.height();
     if (w < 418) {
         SetScrollBoxAutoSize(false);
         SetClientSize(428, 382);

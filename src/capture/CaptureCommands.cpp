@@ -65,7 +65,9 @@ bool TForm1::OnTheFlyResize(Bitmap& bitmap)
 
 void TForm1::CenterMainWindow()
 {
-    const Point screen = services_.screen.primaryScreenSize();
+    const Point device = services_.screen.primaryScreenSize();
+    const Rect logical = LogicalRect({0, 0, device.x, device.y});
+    const Point screen{logical.right, logical.bottom};
     const QMargins m = FrameMargins();
     const int outerW = width() + m.left() + m.right(), outerH = height() + m.top() + m.bottom();
     // Placed by its client area: Qt's idea of the frame lags behind the
@@ -82,7 +84,7 @@ void TForm1::HideForGrab()
 
 void TForm1::FillWorkArea()
 {
-    const Rect area = services_.screen.workArea();
+    const Rect area = LogicalRect(services_.screen.workArea());
     const QMargins m = FrameMargins();
     MoveClientTo(area.left + m.left(), area.top + m.top());
     SetClientSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
@@ -148,14 +150,15 @@ void TForm1::Capture_fenetreClick()
         WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(*grab);
 
-        const int w = grab->width(), h = grab->height();
+        const QSize shown = ShownSize(*grab);
+        const int w = shown.width(), h = shown.height();
         if (w >= 418) {
             SetClientSize(w + 10, h + 76);
             CenterMainWindow();
         }
         if (w <= 418)
             SetClientSize(428, 380);
-        if (w >= services_.screen.primaryScreenSize().x) {
+        if (grab->width() >= services_.screen.primaryScreenSize().x) {
             SetStayOnTop(false);
             SetScrollBoxAutoSize(false);
             FillWorkArea();

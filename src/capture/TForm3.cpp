@@ -1,5 +1,6 @@
 #include "capture/TForm3.h"
 
+#include "app/DevicePixels.h"
 #include "app/TForm1.h"
 
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ekx {
 
@@ -20,6 +22,7 @@ TForm3::TForm3(TForm1* main)
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::CrossCursor);
     setFocusPolicy(Qt::StrongFocus);
+    StartPointerTracking();
 }
 
 void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& desktop)
@@ -35,13 +38,18 @@ void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& desktop)
             d[3 * x + 2] = s[3 * x];
         }
     }
+    // One frozen pixel per device pixel: the window is the desktop's
+    // size in logical units, and the image carries the ratio.
+    const qreal ratio = devicePixelRatioF();
+    canvas_.setDevicePixelRatio(ratio);
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // Wayland places no window where a program asks: full screen on the
         // primary output is the one way to lie exactly over the screen.
         setScreen(QGuiApplication::primaryScreen());
         showFullScreen();
     } else {
-        setGeometry(desktop.left, desktop.top, desktop.width(), desktop.height());
+        setGeometry(int(std::floor(desktop.left / ratio)), int(std::floor(desktop.top / ratio)),
+                    LogicalCeil(desktop.width(), ratio), LogicalCeil(desktop.height(), ratio));
         show();
     }
     raise();
@@ -57,20 +65,40 @@ void TForm3::DrawBand(const Point& a, const Point& b)
     const int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
     if (right == left || bottom == top)
         return; // an outline of no width or height draws nothing
-    QPainter p(&canvas_);
-    p.setCompositionMode(QPainter::RasterOp_NotDestination);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::NoBrush);
-    // Columns left .. right − 1 and rows top .. bottom − 1, as the zone.
-    p.drawRect(QRect(QPoint(left, top), QPoint(right - 2, bottom - 2)));
-    p.end();
-    update(QRect(QPoint(left, top), QPoint(right, bottom)));
+    // Columns left .. right − 1 and rows top .. bottom − 1, as the zone, one
+    // device pixel wide; each pixel inverted once, so a second drawing erases it.
+    const auto invert = [this](int x, int y) {
+        if (x < 0 || y < 0 || x >= canvas_.width() || y >= canvas_.height())
+            return;
+        std::uint8_t* p = canvas_.scanLine(y) + 3 * x;
+        p[0] = std::uint8_t(~p[0]);
+        p[1] = std::uint8_t(~p[1]);
+        p[2] = std::uint8_t(~p[2]);
+    };
+    const int x0 = std::max(left, 0), x1 = std::min(right - 1, canvas_.width() - 1);
+    for (int x = x0; x <= x1; ++x) {
+        invert(x, top);
+        if (bottom - 1 != top)
+            invert(x, bottom - 1);
+    }
+    const int y0 = std::max(top + 1, 0), y1 = std::min(bottom - 2, canvas_.height() - 1);
+    for (int y = y0; y <= y1; ++y) {
+        invert(left, y);
+        if (right - 1 != left)
+            invert(right - 1, y);
+    }
+    update(LogicalCover(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), canvas_.devicePixelRatio()));
+}
+
+Point TForm3::DeviceAt(const QMouseEvent* e) const
+{
+    const QPoint p = DevicePixelAt(PrecisePosition(this, e), canvas_.isNull() ? devicePixelRatioF() : canvas_.devicePixelRatio());
+    return {p.x(), p.y()};
 }
 
 void TForm3::Image1MouseDown(QMouseEvent* e)
 {
-    const QPoint at = e->position().toPoint();
-    BandAnchor = {at.x(), at.y()};
+    BandAnchor = DeviceAt(e);
     BandCorner = BandAnchor;
     Dragging = true;
 }
@@ -79,9 +107,8 @@ void TForm3::Image1MouseMove(QMouseEvent* e)
 {
     if (!Dragging || !(e->buttons() & Qt::LeftButton))
         return;
-    const QPoint at = e->position().toPoint();
     DrawBand(BandAnchor, BandCorner);
-    BandCorner = {at.x(), at.y()};
+    BandCorner = DeviceAt(e);
     DrawBand(BandAnchor, BandCorner);
 }
 
@@ -97,8 +124,8 @@ void TForm3::Image1MouseUp(QMouseEvent* e)
 {
     if (!Dragging)
         return; // a button held down before the overlay showed
-    const QPoint at = e->position().toPoint();
-    const int x = at.x(), y = at.y();
+    const Point at = DeviceAt(e);
+    const int x = at.x, y = at.y;
     Finish();
     if (x == BandAnchor.x || y == BandAnchor.y) {
         main_->Run([this] { main_->ZoneCancelled(); });
@@ -122,7 +149,8 @@ void TForm3::keyPressEvent(QKeyEvent* e)
 void TForm3::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
-    p.drawImage(e->rect(), canvas_, e->rect());
+    p.setClipRect(e->rect());
+    p.drawImage(QPointF(0, 0), canvas_);
 }
 
 } // namespace ekx

@@ -26,6 +26,9 @@ public:
     void Image1MouseMove(QMouseEvent* e);
     void Image1MouseUp(QMouseEvent* e);
 
+    // The device pixel under the pointer, from the overlay's top-left corner.
+    Point DeviceAt(const QMouseEvent* e) const;
+
     bool Dragging = false;
     Point BandAnchor;
     Point BandCorner;

@@ -95,8 +95,9 @@ void TForm1::ZoneSelected(const Rect& zone)
             CopyRect(*frozen, crop, -zone.left, -zone.top);
         WriteBmpFile(crop, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(crop);
-        if (crop.width() >= 418)
-            SetClientSize(crop.width() + 10, crop.height() + 76);
+        const QSize shown = ShownSize(crop);
+        if (shown.width() >= 418)
+            SetClientSize(shown.width() + 10, shown.height() + 76);
         else
             SetClientSize(428, 382);
         SetPicture(crop);

@@ -43,20 +43,23 @@ void DrawCursor(Bitmap& bitmap, const CursorImage& cursor, int x, int y)
     }
 }
 
+void DrawScreenCursor(ScreenSource& screen, Bitmap& bitmap, const Rect& rect)
+{
+    CursorImage info;
+    if (!TryGetCursorInfo(screen, info) || !info.showing)
+        return;
+    if (info.width <= 0 || info.height <= 0
+        || info.argb.size() < static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height))
+        return;
+    DrawCursor(bitmap, info, info.position.x - info.hotspot.x - rect.left, info.position.y - info.hotspot.y - rect.top);
+}
+
 std::unique_ptr<Bitmap> GrabRectWithCursor(ScreenSource& screen, bool withCursor, const Rect& rect)
 {
     auto bitmap = std::make_unique<Bitmap>();
     GrabRect(screen, *bitmap, rect);
-    if (!withCursor)
-        return bitmap;
-    CursorImage info;
-    if (!TryGetCursorInfo(screen, info) || !info.showing)
-        return bitmap;
-    if (info.width <= 0 || info.height <= 0
-        || info.argb.size() < static_cast<std::size_t>(info.width) * static_cast<std::size_t>(info.height))
-        return bitmap;
-    DrawCursor(*bitmap, info, info.position.x - info.hotspot.x - rect.left,
-               info.position.y - info.hotspot.y - rect.top);
+    if (withCursor)
+        DrawScreenCursor(screen, *bitmap, rect);
     return bitmap;
 }
 

@@ -17,6 +17,9 @@ void GrabRect(ScreenSource& screen, Bitmap& bitmap, const Rect& rect);
 // showing.
 std::unique_ptr<Bitmap> GrabRectWithCursor(ScreenSource& screen, bool withCursor, const Rect& rect);
 
+// Draws the cursor, when showing, over a bitmap that shows rect of the screen.
+void DrawScreenCursor(ScreenSource& screen, Bitmap& bitmap, const Rect& rect);
+
 // The primary screen, (0, 0, width, height).
 std::unique_ptr<Bitmap> GrabDesktop(ScreenSource& screen, bool withCursor);
 

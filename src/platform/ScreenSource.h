@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ekx {
@@ -16,6 +17,15 @@ struct CursorImage {
     Point hotspot;            // from the image's top-left corner
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb; // premultiplied ARGB, row by row
+};
+
+// One screen of the desktop: a monitor's name (a RandR output name on X11)
+// and where it lies in screen coordinates, in device pixels.
+struct ScreenOutput {
+    std::string name;
+    Rect rect;
+    bool primary = false;
+    bool operator==(const ScreenOutput&) const = default;
 };
 
 class ScreenSource {
@@ -34,6 +44,9 @@ public:
     virtual std::optional<CursorImage> cursor() = 0;
     // Outer rectangle (frame included) of the window with the focus.
     virtual std::optional<Rect> foregroundWindowRect() = 0;
+    // The screens, in the order the system lists them; empty when it cannot
+    // tell them apart.
+    virtual std::vector<ScreenOutput> screens() { return {}; }
 };
 
 } // namespace ekx

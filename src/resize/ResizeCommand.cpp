@@ -51,7 +51,8 @@ void TForm1::Redimen1Click()
         failure = std::current_exception();
     }
 
-    const int w = loaded.width(), h = loaded.height();
+    const QSize shown = ShownSize(loaded);
+    const int w = shown.width(), h = shown.height();
     if (w < 418) {
         SetClientSize(428, 380);
         SetPicture(loaded);

@@ -168,6 +168,7 @@ struct XcbScreenSource::Impl {
     PixelLayout layout;
 
     bool hasRandr = false;
+    bool hasMonitors = false; // RandR 1.5
     bool hasXfixes = false;
 
     // One segment reused across grabs, grown for the largest read so far.
@@ -185,6 +186,8 @@ struct XcbScreenSource::Impl {
 
     Rect rootRect();
     std::optional<Rect> randrPrimary();
+    std::vector<ScreenOutput> monitors();
+    std::vector<ScreenOutput> outputs();
     Rect primaryRect();
 
     std::vector<std::uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
@@ -259,6 +262,7 @@ XcbScreenSource::Impl::Impl(xcb_connection_t* connection, int screenNumber, bool
         auto r = TakeReply(c, randrCookie, xcb_randr_query_version_reply);
         // The primary output and the current resources came with 1.3.
         hasRandr = r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 3));
+        hasMonitors = r && (r->major_version > 1 || (r->major_version == 1 && r->minor_version >= 5));
     }
     if (fixesExt && fixesExt->present) {
         auto r = TakeReply(c, fixesCookie, xcb_xfixes_query_version_reply);
@@ -424,6 +428,76 @@ std::optional<Rect> XcbScreenSource::Impl::randrPrimary()
     return std::nullopt;
 }
 
+// RandR 1.5 monitors: what the desktop calls screens, the virtual ones set
+// with xrandr --setmonitor included; the server lists the primary first.
+std::vector<ScreenOutput> XcbScreenSource::Impl::monitors()
+{
+    std::vector<ScreenOutput> list;
+    auto r = TakeReply(c, xcb_randr_get_monitors(c, root, 1), xcb_randr_get_monitors_reply);
+    if (!r)
+        return list;
+    std::vector<xcb_get_atom_name_cookie_t> names;
+    auto it = xcb_randr_get_monitors_monitors_iterator(r.get());
+    for (int i = 0; i < int(r->nMonitors); ++i) {
+        // Each entry's length comes from the server: stop at the reply's end.
+        if (!InReply(r.get(), it.data, 1)
+            || !InReply(r.get(), xcb_randr_monitor_info_outputs(it.data), it.data->nOutput))
+            break;
+        const xcb_randr_monitor_info_t& m = *it.data;
+        if (m.width > 0 && m.height > 0) {
+            list.push_back({{}, Rect{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
+            names.push_back(xcb_get_atom_name(c, m.name));
+        }
+        xcb_randr_monitor_info_next(&it);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto n = TakeReply(c, names[i], xcb_get_atom_name_reply);
+        if (!n)
+            continue;
+        const char* text = xcb_get_atom_name_name(n.get());
+        const int len = xcb_get_atom_name_name_length(n.get());
+        if (len >= 0 && InReply(n.get(), text, std::size_t(len)))
+            list[i].name.assign(text, std::size_t(len));
+    }
+    return list;
+}
+
+// Before RandR 1.5: the connected outputs that show something.
+std::vector<ScreenOutput> XcbScreenSource::Impl::outputs()
+{
+    std::vector<ScreenOutput> list;
+    auto res = TakeReply(c, xcb_randr_get_screen_resources_current(c, root),
+                         xcb_randr_get_screen_resources_current_reply);
+    if (!res)
+        return list;
+    const xcb_randr_output_t* ids = xcb_randr_get_screen_resources_current_outputs(res.get());
+    const int n = xcb_randr_get_screen_resources_current_outputs_length(res.get());
+    if (!InReply(res.get(), ids, std::size_t(n)))
+        return list;
+    xcb_randr_output_t primary = XCB_NONE;
+    if (auto p = TakeReply(c, xcb_randr_get_output_primary(c, root), xcb_randr_get_output_primary_reply))
+        primary = p->output;
+    for (int i = 0; i < n; ++i) {
+        auto info = TakeReply(c, xcb_randr_get_output_info(c, ids[i], XCB_CURRENT_TIME), xcb_randr_get_output_info_reply);
+        if (!info || info->connection != XCB_RANDR_CONNECTION_CONNECTED || info->crtc == XCB_NONE)
+            continue;
+        auto crtc = TakeReply(c, xcb_randr_get_crtc_info(c, info->crtc, XCB_CURRENT_TIME), xcb_randr_get_crtc_info_reply);
+        if (!crtc || crtc->width == 0 || crtc->height == 0)
+            continue;
+        const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get()));
+        const int len = xcb_randr_get_output_info_name_length(info.get());
+        ScreenOutput out{{}, Rect{crtc->x, crtc->y, crtc->x + crtc->width, crtc->y + crtc->height}, ids[i] == primary};
+        if (len >= 0 && InReply(info.get(), name, std::size_t(len)))
+            out.name.assign(name, std::size_t(len));
+        // The primary first, as the server lists monitors.
+        if (out.primary)
+            list.insert(list.begin(), std::move(out));
+        else
+            list.push_back(std::move(out));
+    }
+    return list;
+}
+
 Rect XcbScreenSource::Impl::primaryRect()
 {
     if (auto r = randrPrimary())
@@ -506,6 +580,15 @@ void XcbScreenSource::usePlainReads(std::size_t bandBytes)
     d->releaseSegment();
     d->shmUsable = false;
     d->bandLimit = bandBytes;
+}
+
+std::vector<ScreenOutput> XcbScreenSource::screens()
+{
+    if (d->hasMonitors)
+        return d->monitors();
+    if (d->hasRandr)
+        return d->outputs();
+    return {};
 }
 
 Rect XcbScreenSource::desktopRect()

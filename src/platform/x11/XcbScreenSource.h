@@ -27,6 +27,8 @@ public:
     void readRect(const Rect& rect, Bitmap& out) override;
     std::optional<CursorImage> cursor() override;
     std::optional<Rect> foregroundWindowRect() override;
+    // RandR monitors (1.5), else the outputs that show something.
+    std::vector<ScreenOutput> screens() override;
 
     // The primary output's rectangle in screen coordinates (RandR; else the
     // first connected output; else the root window). Not always at (0, 0).

@@ -1,0 +1,32 @@
+#pragma once
+// Which part of a desktop of several screens a capture takes. Knows only the
+// screens' rectangles, so every screen source (X11, a portal's picture
+// cropped by the outputs' geometry) shares the same choice.
+#include "core/Bitmap.h"
+#include "core/Geometry.h"
+#include "platform/ScreenSource.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ekx {
+
+// The screen a user named: by its exact name first, else by its number in
+// the list (from 0, the order the list is printed in). Throws Error with the
+// text to show when there is no such screen.
+const ScreenOutput& ChooseScreen(const std::vector<ScreenOutput>& screens, std::string_view nameOrNumber);
+
+// The smallest rectangle holding every screen; empty for no screen.
+Rect AllScreensRect(const std::vector<ScreenOutput>& screens);
+
+// Blacks out what of the picture (which shows area of the desktop) lies on
+// no screen: the gaps between screens of different sizes or positions.
+// The picture is a 24-bit grab.
+void BlackOutsideScreens(Bitmap& picture, const Rect& area, const std::vector<ScreenOutput>& screens);
+
+// The list --list-screens prints: one line per screen, "N NAME WxH+X+Y",
+// " principal" after the primary one.
+std::string ScreenListText(const std::vector<ScreenOutput>& screens);
+
+} // namespace ekx
