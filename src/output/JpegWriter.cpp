@@ -94,30 +94,31 @@ bool Compress(jpeg_compress_struct* cinfo, ErrorManager* err, VectorDestination*
     cinfo->image_width = static_cast<JDIMENSION>(picture.width());
     cinfo->image_height = static_cast<JDIMENSION>(picture.height());
     cinfo->input_components = 3;
-    cinfo->in_color_space = JCS_RGB;
+    const bool indexed = picture.format() == PixelFormat::pf8bit;
+    // True-colour rows go in as they are (libjpeg-turbo reads B, G, R and
+    // codes exactly what it would from R, G, B): no conversion pass.
+    cinfo->in_color_space = indexed ? JCS_RGB : JCS_EXT_BGR;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
     jpeg_start_compress(cinfo, TRUE);
 
-    const bool indexed = picture.format() == PixelFormat::pf8bit;
     const PaletteEntry* pal = picture.palette().data();
     const std::size_t palSize = picture.palette().size();
     const int width = picture.width();
     while (cinfo->next_scanline < cinfo->image_height) {
         const std::uint8_t* src = picture.scanLine(static_cast<int>(cinfo->next_scanline));
+        if (!indexed) {
+            JSAMPROW rows[1] = {const_cast<std::uint8_t*>(src)};
+            jpeg_write_scanlines(cinfo, rows, 1);
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
+            // Indices past the colour table are black, as in a BMP.
+            const PaletteEntry e = src[x] < palSize ? pal[src[x]] : PaletteEntry {};
             std::uint8_t* p = row + 3 * x;
-            if (indexed) {
-                // Indices past the colour table are black, as in a BMP.
-                const PaletteEntry e = src[x] < palSize ? pal[src[x]] : PaletteEntry {};
-                p[0] = e.r;
-                p[1] = e.g;
-                p[2] = e.b;
-            } else {
-                p[0] = src[3 * x + 2];
-                p[1] = src[3 * x + 1];
-                p[2] = src[3 * x];
-            }
+            p[0] = e.r;
+            p[1] = e.g;
+            p[2] = e.b;
         }
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(cinfo, rows, 1);

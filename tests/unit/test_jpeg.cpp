@@ -93,19 +93,25 @@ TEST(Jpeg, QualityIsForcedIntoItsRange)
     EXPECT_NE(EncodeJpeg(picture, 75), q100);
 }
 
+// The indexed path feeds R, G, B rows; true colour feeds the picture's own
+// B, G, R rows: both must code the same bytes.
 TEST(Jpeg, IndexedPictureIsEncodedThroughItsColourTable)
 {
-    Bitmap indexed(20, 10, PixelFormat::pf8bit);
-    indexed.palette() = {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}};
-    Bitmap rgb(20, 10);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) {
-            const int i = (x + y) % 3;
+    const int w = 37, h = 23; // partial blocks and MCUs on both axes
+    Bitmap indexed(w, h, PixelFormat::pf8bit);
+    indexed.palette().resize(256);
+    for (int i = 0; i < 256; ++i)
+        indexed.palette()[i] = {std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * i >> 3)};
+    Bitmap rgb(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = (x * 7 + y * 13 + x * y) % 256;
             indexed.scanLine(y)[x] = std::uint8_t(i);
             const PaletteEntry& e = indexed.palette()[i];
             rgb.setPixel(x, y, RGB(e.r, e.g, e.b));
         }
-    EXPECT_EQ(EncodeJpeg(indexed, 80), EncodeJpeg(rgb, 80));
+    for (int quality : {30, 80, 100})
+        EXPECT_EQ(EncodeJpeg(indexed, quality), EncodeJpeg(rgb, quality)) << quality;
 }
 
 TEST(JpegFile, DjpegDecodesTheSizeAndColours)
