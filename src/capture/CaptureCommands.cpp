@@ -162,8 +162,8 @@ void TForm1::Capture_fenetreClick()
             SetStayOnTop(false);
             SetScrollBoxAutoSize(false);
             FillWorkArea();
-            SetScrollBoxBounds(scrollBox_->x(), scrollBox_->y(), width() + FrameMargins().left() + FrameMargins().right(),
-                               height() - 150);
+            const QMargins frame = FrameMargins();
+            SetScrollBoxBounds(scrollBox_->x(), scrollBox_->y(), width() + frame.left() + frame.right(), height() - 150);
             SetClientSize(w + 9, height());
             CenterMainWindow();
         }

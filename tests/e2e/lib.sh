@@ -14,6 +14,13 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# same_pixels FILE EXPECTED: the two pictures hold the same pixels (ImageMagick).
+same_pixels() { # file expected
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
+}
+
 # start_x [WIDTHxHEIGHT] [wm]: Xvfb on a free display, openbox when asked.
 start_x() {
   local size=${1:-1280x1024} fifo=$E2E_TMP/displayfd

@@ -14,11 +14,6 @@ display -window root "$pattern" 2>/dev/null || true # draws, then exits non-zero
 # The pointer away from every rectangle we compare (except the -p case).
 xdotool mousemove 1000 750
 
-same_pixels() { # file expected
-  local diff
-  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
-}
 crop() { # WxH+X+Y name: that part of the pattern
   convert "$pattern" -crop "$1" +repage "PNG24:$E2E_TMP/$2.png"
   echo "$E2E_TMP/$2.png"

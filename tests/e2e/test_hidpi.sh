@@ -13,11 +13,6 @@ convert -size 1280x1024 gradient:red-blue \( -size 1280x1024 pattern:checkerboar
 display -window root "$pattern" 2>/dev/null || true # draws, then exits non-zero
 root=$E2E_TMP/root.png
 
-same_pixels() { # file expected
-  local diff
-  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
-}
 
 # dpi from-x from-y to-x to-y: the zone between those device pixels.
 while read -r dpi x1 y1 x2 y2; do

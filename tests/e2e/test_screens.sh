@@ -22,11 +22,6 @@ xdotool mousemove 850 950
 root=$E2E_TMP/root.png
 import -window root "PNG24:$root"
 
-same_pixels() { # file expected
-  local diff
-  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
-}
 crop() { # WxH+X+Y name: that part of the root
   convert "$root" -crop "$1" +repage "PNG24:$E2E_TMP/$2.png"
   echo "$E2E_TMP/$2.png"

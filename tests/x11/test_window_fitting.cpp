@@ -142,9 +142,9 @@ TEST_F(WindowFitting, CancelledZoneGivesTheOuterSizeWhetherTheFrameIsKnownOrNot)
     for (int attempt = 0; attempt < 3; ++attempt) {
         TForm1 form1(fakes.services());
         form1.show();
-        if (attempt > 0) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
-        }
+        // Hidden, the window's frame property reads zeros: the frame is asked
+        // of the window manager anew.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
         form1.HideForGrab();
         form1.ZoneCancelled();
         QTest::qWait(300);

@@ -1,4 +1,5 @@
 #include "platform/qt/X11Pause.h"
+#include "platform/qt/X11Window.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -10,17 +11,9 @@
 
 namespace ekx {
 
-namespace {
-xcb_connection_t* QtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-} // namespace
-
 void SyncWithXServer()
 {
-    if (xcb_connection_t* c = QtConnection())
+    if (xcb_connection_t* c = QtXcbConnection())
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
@@ -57,7 +50,7 @@ bool Viewable(xcb_connection_t* c, xcb_window_t window)
 
 void WaitUntilUnmapped(QWidget* window)
 {
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c || !window || !window->internalWinId()) {
         SyncWithXServer();
         // On Wayland the hide goes out with Qt's next flush of its
@@ -76,7 +69,7 @@ void WaitUntilUnmapped(QWidget* window)
 
 void X11Pause::pause(int milliseconds)
 {
-    if (xcb_connection_t* c = QtConnection())
+    if (xcb_connection_t* c = QtXcbConnection())
         xcb_flush(c);
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -22,12 +22,6 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
-xcb_connection_t* QtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
 xcb_atom_t Atom(xcb_connection_t* c, const char* name)
 {
     Reply<xcb_intern_atom_reply_t> r(
@@ -89,9 +83,15 @@ void SendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom
 
 } // namespace
 
+xcb_connection_t* QtXcbConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 std::optional<QMargins> X11FrameExtents(QWidget* window)
 {
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c || !window)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -128,7 +128,7 @@ std::optional<QMargins> X11FrameExtents(QWidget* window)
 
 bool X11SetKeepAbove(QWidget* window, bool on)
 {
-    xcb_connection_t* c = QtConnection();
+    xcb_connection_t* c = QtXcbConnection();
     if (!c || !window)
         return false;
     const auto id = static_cast<xcb_window_t>(window->winId());

@@ -7,8 +7,12 @@
 #include <optional>
 
 class QWidget;
+struct xcb_connection_t;
 
 namespace ekx {
+
+// Qt's own X connection; nullptr off X11.
+xcb_connection_t* QtXcbConnection();
 
 // The frame the window manager puts around window (left, top, right,
 // bottom). Zero margins when no window manager runs; nullopt off X11 or
