@@ -24,6 +24,8 @@ test_pkgs=(
   locales libc-l10n
   # GLib's launcher, an independent reader of the desktop entries we write
   libglib2.0-bin
+  # a stand-in notification server on a private bus
+  python3-dbus python3-gi
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file
   # a real Wayland session: headless sway with Xwayland, the desktop portal

@@ -21,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <new>
 #include <thread>
@@ -36,15 +39,18 @@ namespace ekx {
 namespace {
 
 const char* const kHelp = R"(Utilisation : ekranix [OPTION...]
+             ekranix FICHIER
 
 Sans option, ouvre la fenêtre d'Ekranix. Avec une capture, capture sans
-afficher de fenêtre, enregistre ou copie le résultat, puis s'arrête.
+afficher de fenêtre, enregistre ou copie le résultat, puis s'arrête. Avec
+un FICHIER (image PNG, JPEG ou BMP), l'ouvre dans la fenêtre pour
+l'annoter.
 
 Capture (une seule) :
   -f, --fullscreen        l'écran principal
   -a, --activewindow      la fenêtre active, cadre compris
   -r, --region X,Y,L,H    ce rectangle de l'écran (largeur et hauteur
-                          d'au moins 1 pixel)
+                          d'au moins 1 pixel), aussi écrit LxH+X+Y
   -s, --select            une zone choisie à la souris sur l'écran figé
                           (Échap annule)
       --screen NOM|N      l'écran de ce nom (sortie RandR) ou de ce
@@ -60,7 +66,7 @@ Avant et pendant la capture :
   -w, --width N           redimensionner à N pixels de large, la hauteur
                           en proportion
 
-Destination (au moins une) :
+Destination (sans aucune : le dossier des images, voir plus bas) :
   -o, --output FICHIER    enregistrer dans FICHIER, au format de son
                           extension : .png, .jpg, .jpeg ou .bmp ;
                           « - » écrit du PNG sur la sortie standard
@@ -72,17 +78,30 @@ Destination (au moins une) :
                           BASE_002.png... sans jamais remplacer un fichier
   -c, --clipboard         copier dans le presse-papiers
   -e, --edit              ouvrir la capture dans la fenêtre pour l'annoter
+      --no-notify         pas de notification du bureau une fois la
+                          capture enregistrée ou copiée
 
   -h, --help              afficher cette aide
   -v, --version           afficher la version
+
+Sans destination, la capture s'enregistre dans le dossier des images
+(XDG_PICTURES_DIR de ~/.config/user-dirs.dirs, sinon ~/Pictures) sous
+un nom daté, Capture_AAAA-MM-JJ_HH-MM-SS.png, au format des réglages,
+sans jamais remplacer un fichier (-1, -2... si le nom est pris).
 
 Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
 avec « -o - »), une ligne par fichier ; un nom qui contient un saut de
 ligne ou un autre caractère de contrôle s'affiche sous la forme $'...'
 du shell. Chaque option à valeur ne se donne qu'une fois.
 
+Une fois la capture enregistrée ou copiée (sans -e), le bureau l'annonce
+par une notification, avec une vignette, et des boutons pour ouvrir le
+fichier ou son dossier quand il les permet ; rien quand aucun service de
+notification ne répond.
+
 Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
-une sélection annulée ; 2 si la capture ou l'écriture a échoué.
+une sélection annulée ; 2 si la capture ou l'écriture a échoué, ou si le
+FICHIER n'a pas pu être lu.
 )";
 
 // One line on standard error, the program's name first; a name with a
@@ -140,6 +159,8 @@ struct Plan {
     ImageFormat folderFormat = ImageFormat::Png; // for request.folder
     int quality = 100;
     bool listScreens = false;
+    bool notify = true; // a notification once the capture is written or copied
+    std::string openFile; // "ekranix FICHIER": that picture in the window
 };
 
 // Parses argv into plan; returns -1 when the capture may go on, else the
@@ -168,10 +189,11 @@ int Parse(int argc, char** argv, Plan& plan)
     const QCommandLineOption name("name", {}, "BASE");
     const QCommandLineOption clipboard({"c", "clipboard"}, {});
     const QCommandLineOption edit({"e", "edit"}, {});
+    const QCommandLineOption noNotify("no-notify", {});
     const QCommandLineOption help({"h", "help"}, {});
     const QCommandLineOption version({"v", "version"}, {});
     parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, quality,
-                       folder, name, clipboard, edit, help, version});
+                       folder, name, clipboard, edit, noNotify, help, version});
 
     if (!parser.parse(args)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -201,9 +223,17 @@ int Parse(int argc, char** argv, Plan& plan)
                 names += (names.isEmpty() ? "" : ", ") + QString(n.size() == 1 ? "-" : "--") + n;
             return Usage("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
         }
-    if (!parser.positionalArguments().isEmpty())
-        return Usage("argument inattendu " + Quoted(parser.positionalArguments().first())
+    if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
+        // A picture file alone: opened in the window, to annotate.
+        if (files.size() == 1 && parser.optionNames().isEmpty()) {
+            plan.openFile = Bytes(files.first());
+            if (plan.openFile.empty())
+                return Usage("nom de fichier vide (voir ekranix --help).");
+            return -1;
+        }
+        return Usage("argument inattendu " + Quoted(files.size() == 1 ? files.first() : files.at(1))
                      + " (voir ekranix --help).");
+    }
 
     if (parser.isSet(listScreens)) {
         plan.listScreens = true;
@@ -239,7 +269,8 @@ int Parse(int argc, char** argv, Plan& plan)
         const auto rect = ParseRegion(Bytes(text));
         if (!rect)
             return Usage("rectangle invalide " + Quoted(text)
-                         + " : X,Y,LARGEUR,HAUTEUR attendu, en pixels, largeur et hauteur d'au moins 1.");
+                         + " : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en pixels, largeur et hauteur "
+                           "d'au moins 1.");
         r.region = *rect;
     }
     if (parser.isSet(delay)) {
@@ -294,15 +325,17 @@ int Parse(int argc, char** argv, Plan& plan)
     }
     r.clipboard = parser.isSet(clipboard);
     r.edit = parser.isSet(edit);
-    if (r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit)
-        return Usage("indiquez où mettre la capture : -o, --folder, -c ou -e (voir ekranix --help).");
+    plan.notify = !parser.isSet(noNotify);
+    // No destination: the Pictures folder, as a key bound to the capture wants.
+    r.pictures = r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit;
 
     // The settings file: the format of numbered names, the default quality.
     StoredOptions stored;
     const bool jpegOut = !r.output.empty() && plan.outputFormat == ImageFormat::Jpeg;
-    if (!r.folder.empty() || (!r.quality && jpegOut))
+    const bool named = !r.folder.empty() || r.pictures; // names of ours, in the settings' format
+    if (named || (!r.quality && jpegOut))
         stored = ReadStoredOptions(IniFile(SettingsFilePath()));
-    if (!r.folder.empty()) {
+    if (named) {
         const auto format = StoredFormat(stored);
         if (!format)
             return Fail(2, "aucun format d'enregistrement n'est choisi dans les réglages ("
@@ -314,7 +347,7 @@ int Parse(int argc, char** argv, Plan& plan)
 
     if (r.png8) {
         const bool pngOut = !r.output.empty() && plan.outputFormat == ImageFormat::Png;
-        const bool pngFolder = !r.folder.empty() && plan.folderFormat != ImageFormat::Jpeg
+        const bool pngFolder = named && plan.folderFormat != ImageFormat::Jpeg
             && plan.folderFormat != ImageFormat::Bmp;
         if (!pngOut && !pngFolder)
             return Usage("--png8 ne s'applique qu'à une sortie PNG.");
@@ -382,8 +415,81 @@ struct GuiEnd {
     }
 };
 
+// The desktop's notification of what was written or copied. It waits for
+// the answer to its buttons in a process of its own, so that neither a
+// script nor the key's launcher waits on us. Where the windows' module is
+// already loaded (a zone chosen, a Wayland session), its threads make a
+// copy of the process unsafe: the notification is then sent from here,
+// without buttons, and nobody waits.
+void NotifyDesktop(int argc, char** argv, const std::vector<std::string>& files, bool copied, const Bitmap& picture,
+                   bool moduleLoaded)
+{
+    GuiCall call;
+    call.op = GuiCall::Notify;
+    call.files = files;
+    call.copied = copied;
+    call.picture = &picture;
+    if (moduleLoaded) {
+        LoadGui()(argc, argv, &call);
+        return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return; // the capture is done; without a copy, no notification
+    ::setsid();
+    // Nothing of ours stays open: a script reading our output sees its
+    // end, and the working folder's lock goes with its owner.
+    if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    ::close_range(3, ~0U, 0);
+    call.wait = true;
+    try {
+        LoadGui()(argc, argv, &call);
+    } catch (...) {
+    }
+    ::_exit(0);
+}
+
+// "ekranix FICHIER": the file read here (a link is followed, a FIFO does
+// not block us), decoded and shown by the windows' module.
+int OpenPictureFile(int argc, char** argv, const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return Fail(2, "impossible d'ouvrir " + Quoted(path) + " : " + std::strerror(errno) + ".");
+        try {
+            bytes = ReadWholeFd(fd, QuotedName(path));
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    }
+    GuiEnd gui{argc, argv};
+    GuiCall call;
+    call.op = GuiCall::OpenFile;
+    call.fileBytes = &bytes;
+    call.fileName = QuotedName(path);
+    GuiEntry* entry = LoadGui();
+    gui.loaded = true;
+    const int status = entry(argc, argv, &call);
+    if (status == 2 && !call.message.empty())
+        return Fail(2, call.message);
+    return status;
+}
+
 int Run(int argc, char** argv, const Plan& plan)
 {
+    if (!plan.openFile.empty())
+        return OpenPictureFile(argc, argv, plan.openFile);
+
     const CaptureRequest& r = plan.request;
 
     // A folder that is not there fails now, not after the delay.
@@ -396,6 +502,18 @@ int Run(int argc, char** argv, const Plan& plan)
         if (!parent.empty() && !fs::is_directory(parent, ec))
             return Fail(2, "impossible d'écrire " + Quoted(r.output) + " : le dossier " + Quoted(parent.string())
                                + " n'existe pas.");
+    }
+
+    // The Pictures folder is made when it is missing, as the desktop would
+    // have made it; not its parents, which would be a mistake somewhere.
+    std::string pictures;
+    if (r.pictures) {
+        pictures = PicturesFolder();
+        if (!fs::is_directory(pictures, ec) && ::mkdir(pictures.c_str(), 0777) != 0 && errno != EEXIST)
+            return Fail(2, "impossible de créer le dossier des images " + Quoted(pictures) + " : "
+                               + std::strerror(errno) + ".");
+        if (!fs::is_directory(pictures, ec))
+            return Fail(2, "le dossier des images " + Quoted(pictures) + " n'est pas un dossier.");
     }
 
     const std::string display = DisplayName();
@@ -447,6 +565,7 @@ int Run(int argc, char** argv, const Plan& plan)
 
     SleepPause pause;
     std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
+    const std::time_t grabbedAt = std::time(nullptr);
     if (r.kind == CaptureKind::Select) {
         GuiCall call;
         call.op = GuiCall::PickZone;
@@ -478,6 +597,12 @@ int Run(int argc, char** argv, const Plan& plan)
     if (!r.folder.empty())
         written.push_back(
             WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality), r.folder, r.name, plan.folderFormat));
+    if (r.pictures) {
+        std::tm local{};
+        ::localtime_r(&grabbedAt, &local);
+        written.push_back(WriteDated(EncodeImage(*picture, plan.folderFormat, plan.quality), pictures, local,
+                                     plan.folderFormat));
+    }
     if (r.output != "-")
         for (const std::string& path : written)
             std::printf("%s\n", QuotedName(path).c_str());
@@ -492,6 +617,9 @@ int Run(int argc, char** argv, const Plan& plan)
         CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality), "image/png");
     else if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
         return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
+
+    if (plan.notify && !r.edit && (!written.empty() || r.clipboard))
+        NotifyDesktop(argc, argv, written, r.clipboard, *picture, gui.loaded);
 
     if (r.edit) {
         GuiCall call;

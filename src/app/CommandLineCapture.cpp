@@ -18,7 +18,10 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -51,8 +54,45 @@ std::optional<int> ParseIntInRange(std::string_view text, int lo, int hi)
     return value;
 }
 
+namespace {
+
+// "WxH+X+Y", as maim, slop and X geometries write it. X and Y follow their
+// "+"; a negative one is written "+-5". The X form "-X" (from the right
+// edge) is refused rather than read as a left coordinate.
+std::optional<Rect> ParseGeometry(std::string_view text)
+{
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto plus1 = text.find('+', x + 1);
+    if (plus1 == std::string_view::npos)
+        return std::nullopt;
+    const auto plus2 = text.find('+', plus1 + 2);
+    if (plus2 == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view parts[4] = {text.substr(0, x), text.substr(x + 1, plus1 - x - 1),
+                                       text.substr(plus1 + 1, plus2 - plus1 - 1), text.substr(plus2 + 1)};
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string_view part = Trim(parts[i]);
+        // Exactly one sign at most: "++5" or "x+5" are not numbers here.
+        if (part.empty() || part.front() == '+' || (i < 2 && part.front() == '-'))
+            return std::nullopt;
+        const auto n = i < 2 ? ParseIntInRange(part, 1, kMaxCoordinate)
+                             : ParseIntInRange(part, kMinCoordinate, kMaxCoordinate);
+        if (!n)
+            return std::nullopt;
+        v[i] = *n;
+    }
+    return Rect{v[2], v[3], v[2] + v[0], v[3] + v[1]};
+}
+
+} // namespace
+
 std::optional<Rect> ParseRegion(std::string_view text)
 {
+    if (text.find(',') == std::string_view::npos)
+        return ParseGeometry(text);
     int v[4];
     for (int i = 0; i < 4; ++i) {
         const auto comma = text.find(',');
@@ -185,6 +225,117 @@ std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::str
 {
     std::int32_t counter = 1;
     return WriteNumberedFile(folder, name, counter, FormatExtension(format), {{bytes.data(), bytes.size()}});
+}
+
+std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home)
+{
+    constexpr std::string_view key = "XDG_PICTURES_DIR";
+    std::optional<std::string> found;
+    while (!text.empty()) {
+        const auto eol = text.find('\n');
+        std::string_view line = Trim(text.substr(0, eol));
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line = Trim(line.substr(key.size()));
+        if (line.empty() || line.front() != '=')
+            continue;
+        line = Trim(line.substr(1));
+        if (line.size() < 2 || line.front() != '"')
+            continue;
+        line.remove_prefix(1);
+        std::string value;
+        bool closed = false, bad = false;
+        if (line.substr(0, 5) == "$HOME" && (line.size() == 5 || line[5] == '/' || line[5] == '"')) {
+            value = home;
+            line.remove_prefix(5);
+        }
+        for (std::size_t i = 0; i < line.size() && !closed && !bad; ++i) {
+            char c = line[i];
+            if (c == '"') {
+                closed = Trim(line.substr(i + 1)).empty();
+                bad = !closed;
+                break;
+            }
+            if (c == '$' || c == '`')
+                bad = true; // the shell would expand it: we do not
+            if (c == '\\') {
+                if (++i == line.size())
+                    break;
+                c = line[i];
+            }
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                bad = true;
+            value += c;
+        }
+        if (!closed || bad || value.empty() || value.front() != '/')
+            continue;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        found = value;
+    }
+    return found;
+}
+
+namespace {
+
+std::string HomeFolder()
+{
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/')
+        return h;
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "/";
+}
+
+} // namespace
+
+std::string PicturesFolder()
+{
+    const std::string home = HomeFolder();
+    std::string config = home + "/.config";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/')
+        config = x;
+    const std::string file = config + "/user-dirs.dirs";
+    // Followed if it is a link (dotfile managers make them), but never a
+    // FIFO or a device, and never more than a settings file could hold.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        std::optional<std::string> dir;
+        try {
+            const auto bytes = ReadWholeFd(fd, file, 64 * 1024);
+            dir = PicturesDirFromUserDirs(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), home);
+        } catch (const Error&) {
+        }
+        ::close(fd);
+        if (dir)
+            return *dir;
+    }
+    return (home == "/" ? "" : home) + "/Pictures";
+}
+
+std::string DatedName(const std::tm& when, int number, ImageFormat format)
+{
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "Capture_%Y-%m-%d_%H-%M-%S", &when);
+    std::string name = stamp;
+    if (number > 0)
+        name += "-" + std::to_string(number);
+    return name + FormatExtension(format);
+}
+
+std::string WriteDated(const std::vector<std::uint8_t>& bytes, const std::string& folder, const std::tm& when,
+                       ImageFormat format)
+{
+    const std::string prefix = folder == "/" ? "" : folder;
+    UnnamedFile file(folder, prefix + "/" + DatedName(when, 0, format));
+    file.write({{bytes.data(), bytes.size()}});
+    for (int n = 0;; ++n) {
+        const std::string path = prefix + "/" + DatedName(when, n, format);
+        if (file.publishNew(path))
+            return path;
+        if (n == INT_MAX)
+            throw Error("Plus aucun nom libre pour « " + path + " ».");
+    }
 }
 
 namespace {

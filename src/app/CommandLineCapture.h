@@ -8,6 +8,7 @@
 #include "settings/SettingsFile.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ struct CaptureRequest {
     bool png8 = false;
     std::optional<int> quality;
     std::string folder, name; // automatic numbered names
+    bool pictures = false;    // a dated name in the user's Pictures folder
     bool clipboard = false;
     bool edit = false;
 };
@@ -42,8 +44,9 @@ inline constexpr int kMinCoordinate = -32768;
 // A whole decimal integer (optional sign, nothing else) within [lo, hi].
 std::optional<int> ParseIntInRange(std::string_view text, int lo, int hi);
 
-// "X,Y,W,H" (spaces allowed around the numbers) as a screen rectangle;
-// nullopt unless W and H are at least 1 and everything fits X11 coordinates.
+// "X,Y,W,H" or "WxH+X+Y" (spaces allowed around the numbers) as a screen
+// rectangle; nullopt unless W and H are at least 1 and everything fits X11
+// coordinates.
 std::optional<Rect> ParseRegion(std::string_view text);
 
 // The format of an output file from its extension, in any case: .png,
@@ -78,6 +81,24 @@ std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format,
 std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
                           const std::string& name, ImageFormat format);
 
+
+// The Pictures folder named in the text of an xdg-user-dirs file
+// (user-dirs.dirs): the last XDG_PICTURES_DIR="..." line, "$HOME" at its
+// start only, backslash escapes; nothing else of the shell is read.
+// nullopt when the text names none, or a value that is relative or holds a
+// control character.
+std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home);
+// The user's Pictures folder: from $XDG_CONFIG_HOME/user-dirs.dirs (default
+// ~/.config), else ~/Pictures. A file that cannot be read counts as none.
+std::string PicturesFolder();
+// "Capture_2026-12-15_09-30-12.png", "-1", "-2"... before the extension
+// from number 1 on.
+std::string DatedName(const std::tm& when, int number, ImageFormat format);
+// Writes the bytes in folder under the first dated name that no file has;
+// never replaces a file, and the name appears only with the complete file.
+// Returns the path; throws Error naming the file.
+std::string WriteDated(const std::vector<std::uint8_t>& bytes, const std::string& folder, const std::tm& when,
+                       ImageFormat format);
 
 // A file name as scripts can read it back from one line: unchanged when
 // it holds no control character, else in the shell's $'...' form.

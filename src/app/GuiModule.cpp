@@ -3,9 +3,12 @@
 #include "app/GuiModule.h"
 
 #include "app/EkranixApplication.h"
+#include "app/Notification.h"
+#include "app/PictureFile.h"
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
 #include "platform/Session.h"
+#include "platform/qt/XdgShell.h"
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QCoreApplication>
@@ -101,15 +104,21 @@ EkranixApplication& App(int argc, char** argv)
     return *app;
 }
 
+void BareApp(int argc, char** argv)
+{
+    if (!QCoreApplication::instance()) {
+        KeepProgramName(argc, argv);
+        bareApp = new QCoreApplication(appArgc, appArgv);
+    }
+}
+
 int PortalGrab(int argc, char** argv, GuiCall& call)
 {
     try {
-        if (call.windows) {
+        if (call.windows)
             App(argc, argv);
-        } else if (!QCoreApplication::instance()) {
-            KeepProgramName(argc, argv);
-            bareApp = new QCoreApplication(appArgc, appArgv);
-        }
+        else
+            BareApp(argc, argv);
         *call.grabbed = TakePortalScreenshot();
         return 0;
     } catch (const PortalCancelled& e) {
@@ -121,6 +130,42 @@ int PortalGrab(int argc, char** argv, GuiCall& call)
         call.message = e.what();
     }
     return 2;
+}
+
+int OpenFile(int argc, char** argv, GuiCall& call)
+{
+    std::optional<Bitmap> picture;
+    try {
+        picture.emplace(DecodePictureFile(*call.fileBytes, call.fileName));
+        std::vector<std::uint8_t>().swap(*call.fileBytes); // the window keeps the picture, not the file
+    } catch (const std::bad_alloc&) {
+        call.message = "mémoire insuffisante pour ouvrir « " + call.fileName + " ».";
+        return 2;
+    } catch (const std::exception& e) {
+        call.message = e.what();
+        return 2;
+    }
+    return StartWindow(App(argc, argv), &*picture);
+}
+
+int Notify(int argc, char** argv, GuiCall& call)
+{
+    try {
+        BareApp(argc, argv);
+        CaptureNotice notice;
+        notice.files = call.files;
+        notice.copied = call.copied;
+        notice.picture = call.picture;
+        XdgShell shell;
+        // A few minutes: long enough to read it, and a process that stays
+        // on its own must end some time.
+        NotifyCapture(notice, call.wait, std::chrono::minutes(5), [&](const std::string& path) {
+            shell.openFile(path);
+        });
+    } catch (...) {
+        // A notification is a courtesy: the capture is done whatever happens here.
+    }
+    return 0;
 }
 
 } // namespace
@@ -139,6 +184,10 @@ extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char
         return 0;
     case GuiCall::PortalGrab:
         return ekx::PortalGrab(argc, argv, *call);
+    case GuiCall::OpenFile:
+        return ekx::OpenFile(argc, argv, *call);
+    case GuiCall::Notify:
+        return ekx::Notify(argc, argv, *call);
     case GuiCall::PickZone: {
         ekx::App(argc, argv);
         ekx::ZonePicker picker;

@@ -5,12 +5,14 @@
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ekx {
 
 struct GuiCall {
-    enum Op { Window, PickZone, End, PortalGrab };
+    enum Op { Window, PickZone, End, PortalGrab, OpenFile, Notify };
     Op op = Window;
     // Window: the picture to open (nullptr: none); PickZone: the frozen screen.
     const Bitmap* picture = nullptr;
@@ -22,13 +24,24 @@ struct GuiCall {
     Bitmap* grabbed = nullptr;
     bool windows = false;
     std::string message;
+    // OpenFile: the bytes of a picture file (fileName names it) to decode
+    // and open in the window; message: why it could not be read.
+    std::vector<std::uint8_t>* fileBytes = nullptr; // emptied once decoded
+    std::string fileName;
+    // Notify: the desktop's notification for the files written (and
+    // copied: on the clipboard), a thumbnail of picture; wait: stay for
+    // the answer to its buttons (a process of its own, nobody waits on it).
+    std::vector<std::string> files;
+    bool copied = false;
+    bool wait = false;
 };
 
 // The module's entry. Window: runs the main window until it closes and
 // gives its exit status. PickZone: 1 when a zone was chosen, 0 when the
 // choice was abandoned. End: releases the application object (call it once
 // after the others, before the process ends). PortalGrab: 0 done, 1
-// refused or cancelled, 2 failed.
+// refused or cancelled, 2 failed. OpenFile: as Window, or 2 when the file
+// cannot be read (before any window shows). Notify: 0, whatever happened.
 using GuiEntry = int(int argc, char** argv, GuiCall* call);
 inline constexpr const char* kGuiEntryName = "ekranix_gui";
 inline constexpr const char* kGuiModuleName = "ekranix-gui.so";

@@ -28,11 +28,12 @@ done <<'TABLE'
 1|argument inattendu « extra »|-f -o x.png extra
 1|indiquez une capture|-o x.png
 1|une seule capture à la fois|-f -a -o x.png
-1|indiquez où mettre la capture|-f -p -d 1
 1|rectangle invalide « 1,2,3 »|-r 1,2,3 -o x.png
 1|rectangle invalide « 0,0,0,10 »|-r 0,0,0,10 -o x.png
 1|rectangle invalide « 0,0,10,-5 »|-r 0,0,10,-5 -o x.png
 1|rectangle invalide « a,b,c,d »|-r a,b,c,d -o x.png
+1|rectangle invalide « 10x20-5+5 »|-r 10x20-5+5 -o x.png
+1|rectangle invalide « 0x20+5+5 »|-r 0x20+5+5 -o x.png
 1|rectangle invalide « 1,2,3,4,5 »|-r 1,2,3,4,5 -o x.png
 1|délai invalide « 21 »|-f -d 21 -o x.png
 1|délai invalide « -1 »|-f -d -1 -o x.png

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace ekx {
 namespace {
@@ -36,6 +38,26 @@ TEST(CommandLineValues, RegionsAndNumbers)
         {"1.5,2,3,4", std::nullopt},
         {"0x10,2,3,4", std::nullopt},
         {"", std::nullopt},
+        // The geometry form of maim, slop and X: WxH+X+Y.
+        {"300x200+10+20", Rect{10, 20, 310, 220}},
+        {"1X1+0+0", Rect{0, 0, 1, 1}},
+        {" 3 x 4 + -5 + 7 ", Rect{-5, 7, -2, 11}},
+        {"32767x32767+0+0", Rect{0, 0, 32767, 32767}},
+        {"300x200+-32768+0", Rect{-32768, 0, -32468, 200}},
+        {"0x200+10+20", std::nullopt},
+        {"300x-2+10+20", std::nullopt},
+        {"32768x1+0+0", std::nullopt},
+        {"300x200-10+20", std::nullopt}, // X's "from the right edge"
+        {"300x200+10-20", std::nullopt},
+        {"300x200++10+20", std::nullopt},
+        {"+300x200+10+20", std::nullopt},
+        {"300x200+10", std::nullopt},
+        {"300x200", std::nullopt},
+        {"300x200+10+20+30", std::nullopt},
+        {"300x200+10+20x", std::nullopt},
+        {"300x200+1.5+20", std::nullopt},
+        {"300y200+10+20", std::nullopt},
+        {"300x200+10,20", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseRegion(c.text), c.want) << c.text;
@@ -183,6 +205,73 @@ TEST(CommandLineFiles, NumberedNamesNeverReplaceAFile)
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     EXPECT_EQ(ReadWholeFile(dir / "cap_003.png"), bytes);
     EXPECT_THROW(WriteNumbered(bytes, dir / "missing", "cap", ImageFormat::Png), Error);
+}
+
+// The Pictures folder from user-dirs.dirs, which is read as text, never
+// run: only "$HOME" at the start is expanded.
+TEST(CommandLineFiles, PicturesFolderFromUserDirs)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Images\"\n", "/home/me/Images"},
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n  XDG_PICTURES_DIR = \"/srv/pics/\"  \n", "/srv/pics"},
+        {"XDG_PICTURES_DIR=\"$HOME\"", "/home/me"},
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/me/b"},
+        {"XDG_PICTURES_DIR=\"$HOME/a \\\"q\\\" \\\\ \\$x\"", "/home/me/a \"q\" \\ $x"},
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"relative\"\n", "/home/me/a"},
+        {"XDG_PICTURES_DIR=\"$HOMEX/a\"", std::nullopt},
+        {"XDG_PICTURES_DIR=\"$(rm -rf ~)\"", std::nullopt},
+        {"XDG_PICTURES_DIR=\"/a/`id`\"", std::nullopt},
+        {"XDG_PICTURES_DIR=\"/a/$USER\"", std::nullopt},
+        {"XDG_PICTURES_DIR=\"/a\tb\"", std::nullopt},
+        {"XDG_PICTURES_DIR=\"/a\" ; rm x", std::nullopt},
+        {"XDG_PICTURES_DIR=/unquoted", std::nullopt},
+        {"XDG_PICTURES_DIR=\"/unterminated", std::nullopt},
+        {"XDG_PICTURES_DIRS=\"/other\"", std::nullopt},
+        {"# XDG_PICTURES_DIR=\"/commented\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PicturesDirFromUserDirs(c.text, "/home/me"), c.want) << c.text;
+    // A NUL byte in the value.
+    const char nul[] = "XDG_PICTURES_DIR=\"/a\0b\"";
+    EXPECT_EQ(PicturesDirFromUserDirs(std::string_view(nul, sizeof nul - 1), "/h"), std::nullopt);
+}
+
+TEST(CommandLineFiles, PicturesFolderFromTheEnvironment)
+{
+    testing::TempDir dir;
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    EXPECT_EQ(PicturesFolder(), dir / "home/Pictures");
+    std::filesystem::create_directories(dir / "config");
+    { std::ofstream(dir / "config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Images\"\n"; }
+    EXPECT_EQ(PicturesFolder(), dir / "home/Images");
+    // Not a file that can be read as one: as if there were none, without blocking.
+    std::filesystem::remove(dir / "config/user-dirs.dirs");
+    ASSERT_EQ(::mkfifo((dir / "config/user-dirs.dirs").c_str(), 0600), 0);
+    EXPECT_EQ(PicturesFolder(), dir / "home/Pictures");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(PicturesFolder(), dir / "home/Pictures");
+}
+
+TEST(CommandLineFiles, DatedNamesNeverReplaceAFile)
+{
+    testing::TempDir dir;
+    std::tm when{};
+    when.tm_year = 2026 - 1900, when.tm_mon = 11, when.tm_mday = 5, when.tm_hour = 9, when.tm_min = 3, when.tm_sec = 7;
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Png), dir / "Capture_2026-12-05_09-03-07.png");
+    { std::ofstream(dir / "Capture_2026-12-05_09-03-07-1.png") << "keep"; }
+    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Png8), dir / "Capture_2026-12-05_09-03-07-2.png");
+    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Jpeg), dir / "Capture_2026-12-05_09-03-07.jpg");
+    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Bmp), dir / "Capture_2026-12-05_09-03-07.bmp");
+    const auto kept = ReadWholeFile(dir / "Capture_2026-12-05_09-03-07-1.png");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+    EXPECT_EQ(ReadWholeFile(dir / "Capture_2026-12-05_09-03-07-2.png"), bytes);
+    EXPECT_THROW(WriteDated(bytes, dir / "missing", when, ImageFormat::Png), Error);
 }
 
 } // namespace
