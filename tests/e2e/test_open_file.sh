@@ -1,0 +1,69 @@
+# "ekranix FICHIER": a PNG, JPEG or BMP file opens in the window, to
+# annotate; what cannot be read is said on one line, status 2, no window.
+. "$(dirname "$0")/lib.sh"
+binary=$1
+cd "$E2E_TMP"
+
+# Refused before any window: these need no display.
+unset DISPLAY
+printf 'pas une image\n' >notes.png
+# A whole, valid PNG of 40000 × 1 black pixels (too wide for the program).
+python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"\0" + b"\0" * 3 * 40000
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 40000, 1, 8, 2, 0, 0, 0))
+png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+open("big.png", "wb").write(png)
+PY
+pngcheck -q big.png >/dev/null || fail "big.png is not a valid PNG"
+mkfifo fifo.png
+mkdir folder.png
+expect() { # status "message part" args...
+  local want=$1 text=$2 status=0
+  shift 2
+  "$binary" "$@" >stdout 2>stderr </dev/null || status=$?
+  [ "$status" = "$want" ] || fail "ekranix $*: status $status, expected $want ($(cat stderr))"
+  [ "$(wc -l <stderr)" = 1 ] || fail "ekranix $*: not one line: $(cat stderr)"
+  grep -qF -- "$text" stderr || fail "ekranix $*: message '$(cat stderr)' lacks '$text'"
+  [ ! -s stdout ] || fail "ekranix $*: wrote to standard output"
+}
+while IFS='|' read -r status text args; do
+  [ -n "$status" ] || continue
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  expect "$status" "$text" $args
+done <<'TABLE'
+2|impossible d'ouvrir « missing.png » : |missing.png
+2|« notes.png » : ce n'est pas une image PNG, JPEG ou BMP|notes.png
+2|« big.png » : l'image fait 40000 × 1 pixels|big.png
+2|« fifo.png » : ce n'est pas un fichier ordinaire|fifo.png
+2|« folder.png » : ce n'est pas un fichier ordinaire|folder.png
+1|argument inattendu « b.png »|a.png b.png
+1|argument inattendu « a.png »|-f a.png
+TABLE
+
+# Each format, whatever its name says, shown as it is (the JPEG loosely).
+start_x 800x600 wm
+convert -size 120x90 gradient:orange-navy -depth 8 "PNG24:$E2E_TMP/picture.png"
+convert "$E2E_TMP/picture.png" BMP3:"$E2E_TMP/picture.bmp"
+convert "$E2E_TMP/picture.png" -quality 100 "$E2E_TMP/picture.jpg"
+cp "$E2E_TMP/picture.bmp" "$E2E_TMP/bmp-named.png"
+for file in picture.png picture.jpg bmp-named.png; do
+  rm -rf "$XDG_RUNTIME_DIR/ekranix"
+  "$binary" "$E2E_TMP/$file" &
+  editor=$!
+  E2E_PIDS+=($editor)
+  win=$(wait_window 'Ekranix 2 Beta 55') || fail "$file: no window"
+  shown=$(working_file ekranixo.bmp) || fail "$file: no working file"
+  if [ "$file" = picture.jpg ]; then
+    psnr=$(compare -metric PSNR "$shown" "$E2E_TMP/picture.png" null: 2>&1 || true)
+    awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p + 0 > 35) }' || fail "$file: PSNR $psnr"
+  else
+    same_pixels "$shown" "$E2E_TMP/picture.png"
+  fi
+  xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+  for _ in $(seq 1 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$editor" 2>/dev/null && fail "$file: still running after close"
+done
+echo "open file: ok"
