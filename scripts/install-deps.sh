@@ -26,6 +26,8 @@ test_pkgs=(
   libglib2.0-bin
   # a stand-in notification server on a private bus
   python3-dbus python3-gi
+  # the shells whose completions we install, and man to render the manual page
+  zsh fish man-db
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file
   # a real Wayland session: headless sway with Xwayland, the desktop portal

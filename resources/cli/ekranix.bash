@@ -1,0 +1,61 @@
+# bash completion for ekranix
+
+# Folders, and the files the program reads and writes (PNG, JPEG, BMP).
+_ekranix_pictures()
+{
+    local f
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=()
+    while IFS= read -r f; do
+        if [ -d "$f" ]; then
+            COMPREPLY+=("$f")
+        else
+            case ${f,,} in *.png|*.jpg|*.jpeg|*.bmp) COMPREPLY+=("$f") ;; esac
+        fi
+    done < <(compgen -f -- "$1")
+}
+
+_ekranix()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+    COMPREPLY=()
+
+    case $prev in
+    -o|--output)
+        _ekranix_pictures "$cur"
+        return
+        ;;
+    --folder)
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return
+        ;;
+    --screen)
+        # The numbers and names the program lists for this display.
+        mapfile -t COMPREPLY < <(compgen -W "$(ekranix --list-screens 2>/dev/null | awk '{ print $1; print $2 }')" -- "$cur")
+        return
+        ;;
+    -d|--delay)
+        mapfile -t COMPREPLY < <(compgen -W "$(seq 0 20)" -- "$cur")
+        return
+        ;;
+    --png-level)
+        mapfile -t COMPREPLY < <(compgen -W "$(seq 0 12)" -- "$cur")
+        return
+        ;;
+    -r|--region|-w|--width|-q|--quality|--name)
+        return # a value of the user's own
+        ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--fullscreen --activewindow --region --select --screen --all-screens
+            --list-screens --delay --pointer --width --output --png8 --png-level --quality --folder --name
+            --clipboard --edit --no-notify --help --version' -- "$cur")
+        return
+    fi
+    # A picture to open, alone.
+    [ "$COMP_CWORD" -eq 1 ] && _ekranix_pictures "$cur"
+}
+complete -F _ekranix ekranix
