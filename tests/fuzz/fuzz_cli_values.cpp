@@ -1,6 +1,7 @@
-// libFuzzer target: any bytes as an option value of the command line. The
-// parsers accept exactly what they document, and the names printed back
-// stay on one line and read back as the same bytes.
+// libFuzzer target: any bytes as an option value of the command line, or
+// as the user-dirs.dirs file. The parsers accept exactly what they
+// document, and the names printed back stay on one line and read back as
+// the same bytes.
 #include "app/CommandLineCapture.h"
 
 #include <cstddef>
@@ -62,6 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string again = std::to_string(r->left) + "," + std::to_string(r->top) + ","
             + std::to_string(r->width()) + "," + std::to_string(r->height());
         Check(ekx::ParseRegion(again) == r);
+        const std::string geometry = std::to_string(r->width()) + "x" + std::to_string(r->height()) + "+"
+            + std::to_string(r->left) + "+" + std::to_string(r->top);
+        Check(ekx::ParseRegion(geometry) == r);
+    }
+    // The text of a user-dirs.dirs file: at most an absolute path without
+    // control characters, never longer than the text and the home together.
+    if (const auto dir = ekx::PicturesDirFromUserDirs(text, "/home/u")) {
+        Check(!dir->empty() && dir->front() == '/');
+        Check(dir->size() <= text.size() + 7);
+        for (unsigned char c : *dir)
+            Check(c >= 0x20 && c != 0x7F);
     }
     if (const auto f = ekx::FormatOfFile(text))
         Check(text.find('.') != std::string::npos);
