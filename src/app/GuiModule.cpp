@@ -138,6 +138,12 @@ int OpenFile(int argc, char** argv, GuiCall& call)
     try {
         picture.emplace(DecodePictureFile(*call.fileBytes, call.fileName));
         std::vector<std::uint8_t>().swap(*call.fileBytes); // the window keeps the picture, not the file
+        // Said as the captures say it, rather than by Qt's abort.
+        const char* display = std::getenv("DISPLAY");
+        if (!IsWaylandSession() && !(display && *display)) {
+            call.message = "aucun affichage : la variable DISPLAY n'est pas définie.";
+            return 2;
+        }
     } catch (const std::bad_alloc&) {
         call.message = "mémoire insuffisante pour ouvrir « " + call.fileName + " ».";
         return 2;

@@ -19,6 +19,7 @@ open("big.png", "wb").write(png)
 PY
 pngcheck -q big.png >/dev/null || fail "big.png is not a valid PNG"
 mkfifo fifo.png
+convert -size 4x4 xc:red PNG24:red.png
 mkdir folder.png
 expect() { # status "message part" args...
   local want=$1 text=$2 status=0
@@ -39,6 +40,7 @@ done <<'TABLE'
 2|« big.png » : l'image fait 40000 × 1 pixels|big.png
 2|« fifo.png » : ce n'est pas un fichier ordinaire|fifo.png
 2|« folder.png » : ce n'est pas un fichier ordinaire|folder.png
+2|aucun affichage|red.png
 1|argument inattendu « b.png »|a.png b.png
 1|argument inattendu « a.png »|-f a.png
 TABLE
