@@ -120,6 +120,22 @@ actions|close|0,0,30,240|default,Ouvrir,open,Ouvrir,folder,Ouvrir le dossier|-|3
 body|-|0,0,320,240||-|256,192,768,False,8,3
 TABLE
 
+# A zone chosen with -s: the windows are loaded in the process, which then
+# notifies by itself, without buttons nobody would stay to answer.
+start_fake actions,body
+"$binary" -s -o "$E2E_TMP/zone.png" >"$E2E_TMP/zone.out" &
+picker=$!
+E2E_PIDS+=($picker)
+wait_window '^Ekranix - zone$' >/dev/null || fail "-s: no overlay"
+sleep 0.5
+xdotool mousemove 30 20 mousedown 1 mousemove 60 50 mousemove 90 70 mouseup 1
+wait "$picker" || fail "-s failed"
+until_true noted 1 || fail "-s: no notification"
+read_note 1
+[ "$note_body" = "$E2E_TMP/zone.png" ] && [ -z "$note_actions" ] && [ "$note_pid" = "$picker" ] \
+  || fail "-s: body '$note_body', buttons '$note_actions', from $note_pid (the capture was $picker)"
+[ "$note_image" = "60,50,180,False,8,3" ] || fail "-s: thumbnail $note_image"
+
 # --no-notify: nothing; the next capture's notification is the first one.
 start_fake body
 first=$("$binary" -r 0,0,10,10 --no-notify) || fail "--no-notify: status $?"
