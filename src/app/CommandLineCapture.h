@@ -2,7 +2,9 @@
 // What a scripted capture asks for, and the toolkit-free steps of carrying
 // it out: the values of the options, the grab, the resize and the files.
 #include "core/Bitmap.h"
+#include "core/EncodedFile.h"
 #include "core/Geometry.h"
+#include "output/QuickPng.h"
 #include "platform/Pause.h"
 #include "platform/ScreenSource.h"
 #include "settings/SettingsFile.h"
@@ -29,6 +31,7 @@ struct CaptureRequest {
     std::string output;       // "-": PNG on standard output
     bool png8 = false;
     std::optional<int> quality;
+    std::optional<int> pngLevel;
     std::string folder, name; // automatic numbered names
     bool clipboard = false;
     bool edit = false;
@@ -67,15 +70,18 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
 // with the program's resampler. Throws Error when the height comes to 0.
 void ResizeToWidth(Bitmap& bitmap, int width);
 
-// The complete file, as the save command writes it (PNG at level 9; the
-// 8-bit variant reduced to the halftone palette).
-std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality);
+// The complete file: JPEG and BMP as the save command writes them, PNG
+// through the quick writer at pngLevel (the 8-bit variant reduced to the
+// halftone palette). A BMP's pieces are the picture's own rows: the picture
+// must outlive the result.
+EncodedFile EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality,
+                        int pngLevel = kDefaultQuickPngLevel);
 
 // Creates the first free name folder/name_NNN.ext from 001 on and writes the
 // picture there; never replaces a file (a name that appears meanwhile is
 // skipped), and the name appears only with the complete file. Returns the
 // path. Throws Error naming the file.
-std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
+std::string WriteNumbered(const EncodedFile& file, const std::string& folder,
                           const std::string& name, ImageFormat format);
 
 
@@ -86,6 +92,6 @@ std::string QuotedName(std::string_view name);
 std::string OneLine(std::string_view text);
 
 // Everything to standard output (or another descriptor); throws Error.
-void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes);
+void WriteAllToFd(int fd, const std::vector<ByteSpan>& parts);
 
 } // namespace ekx

@@ -166,6 +166,7 @@ TEST(BmpFile, WrittenFromTheRowsIsTheEncodedBmp)
         const std::string path = dir / ("p" + std::to_string(w) + ".bmp");
         WriteBmpFile(picture, path);
         EXPECT_EQ(ReadWholeFile(path), EncodeBmp(picture)) << "width " << w;
+        EXPECT_EQ(BmpFileParts(picture).bytes(), EncodeBmp(picture)) << "pieces, width " << w;
     }
     EXPECT_THROW(WriteBmpFile(Pattern(3, 3), dir / "missing/x.bmp"), Error);
 }
@@ -174,15 +175,16 @@ TEST(CommandLineFiles, NumberedNamesNeverReplaceAFile)
 {
     testing::TempDir dir;
     const std::vector<std::uint8_t> bytes{1, 2, 3};
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Png), dir / "cap_001.png");
+    const EncodedFile file = EncodedFile::Of(bytes);
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Png), dir / "cap_001.png");
     { std::ofstream(dir / "cap_002.png") << "keep"; }
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Png8), dir / "cap_003.png");
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Bmp), dir / "cap_001.bmp");
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Jpeg), dir / "cap_001.jpg");
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Png8), dir / "cap_003.png");
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Bmp), dir / "cap_001.bmp");
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Jpeg), dir / "cap_001.jpg");
     const auto kept = ReadWholeFile(dir / "cap_002.png");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     EXPECT_EQ(ReadWholeFile(dir / "cap_003.png"), bytes);
-    EXPECT_THROW(WriteNumbered(bytes, dir / "missing", "cap", ImageFormat::Png), Error);
+    EXPECT_THROW(WriteNumbered(file, dir / "missing", "cap", ImageFormat::Png), Error);
 }
 
 } // namespace
