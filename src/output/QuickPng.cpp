@@ -1,6 +1,7 @@
 #include "output/QuickPng.h"
 
 #include "core/Errors.h"
+#include "core/Pages.h"
 
 #include <libdeflate.h>
 
@@ -94,6 +95,7 @@ EncodedFile EncodeQuickPng(const Bitmap& picture, int level)
 
     // Left uninitialised: every byte is written before it is read.
     std::unique_ptr<std::uint8_t[]> filtered(new std::uint8_t[rawSize]);
+    TakePagesNow(filtered.get(), rawSize);
     FilterRows(picture, filtered.get());
 
     Compressor compressor(level);
