@@ -65,9 +65,8 @@ Destination (au moins une) :
                           extension : .png, .jpg, .jpeg ou .bmp ;
                           « - » écrit du PNG sur la sortie standard
       --png8              PNG en 256 couleurs (palette 8 bits)
-      --png-level N       compression PNG de 0 (aucune, le plus rapide) à
-                          12 (fichier le plus petit, le plus lent) ; 6 par
-                          défaut
+      --png-level N       compression PNG de 0 (aucune, la plus rapide) à
+                          12 (la plus forte, la plus lente) ; 6 par défaut
   -q, --quality N         qualité JPEG de 1 à 100 (par défaut : celle
                           des réglages)
       --folder DOSSIER    enregistrer sous un nom numéroté dans DOSSIER,

@@ -74,7 +74,8 @@ for size in $sizes; do
   export DISPLAY=:$num
   for kind in screenshot photo; do
     screen "$kind" "$size" "$work/bg.png"
-    display -window root "$work/bg.png" 2>/dev/null || true
+    # ImageMagick's default limits silently refuse a 4K root picture.
+    display -limit memory 1GiB -limit map 2GiB -limit area 1GP -window root "$work/bg.png" 2>/dev/null || true
     jobs=(png)
     [ "$kind" = screenshot ] && jobs=(bmp jpg90 png)
     for job in "${jobs[@]}"; do
