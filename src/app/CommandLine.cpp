@@ -71,6 +71,8 @@ Destination (sans aucune : le dossier des images, voir plus bas) :
                           extension : .png, .jpg, .jpeg ou .bmp ;
                           « - » écrit du PNG sur la sortie standard
       --png8              PNG en 256 couleurs (palette 8 bits)
+      --png-level N       compression PNG de 0 (aucune, la plus rapide) à
+                          12 (la plus forte, la plus lente) ; 6 par défaut
   -q, --quality N         qualité JPEG de 1 à 100 (par défaut : celle
                           des réglages)
       --folder DOSSIER    enregistrer sous un nom numéroté dans DOSSIER,
@@ -158,6 +160,7 @@ struct Plan {
     ImageFormat outputFormat = ImageFormat::Png; // for request.output
     ImageFormat folderFormat = ImageFormat::Png; // for request.folder
     int quality = 100;
+    int pngLevel = kDefaultQuickPngLevel;
     bool listScreens = false;
     bool notify = true; // a notification once the capture is written or copied
     std::string openFile; // "ekranix FICHIER": that picture in the window
@@ -184,6 +187,7 @@ int Parse(int argc, char** argv, Plan& plan)
     const QCommandLineOption width({"w", "width"}, {}, "N");
     const QCommandLineOption output({"o", "output"}, {}, "FICHIER");
     const QCommandLineOption png8("png8", {});
+    const QCommandLineOption pngLevel("png-level", {}, "N");
     const QCommandLineOption quality({"q", "quality"}, {}, "N");
     const QCommandLineOption folder("folder", {}, "DOSSIER");
     const QCommandLineOption name("name", {}, "BASE");
@@ -192,8 +196,8 @@ int Parse(int argc, char** argv, Plan& plan)
     const QCommandLineOption noNotify("no-notify", {});
     const QCommandLineOption help({"h", "help"}, {});
     const QCommandLineOption version({"v", "version"}, {});
-    parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, quality,
-                       folder, name, clipboard, edit, noNotify, help, version});
+    parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, pngLevel,
+                       quality, folder, name, clipboard, edit, noNotify, help, version});
 
     if (!parser.parse(args)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -216,7 +220,7 @@ int Parse(int argc, char** argv, Plan& plan)
         return FinishOutput(0);
     }
     // One value each: of two, which one was meant?
-    for (const QCommandLineOption* option : {&region, &screenOption, &delay, &width, &output, &quality, &folder, &name})
+    for (const QCommandLineOption* option : {&region, &screenOption, &delay, &width, &output, &pngLevel, &quality, &folder, &name})
         if (parser.values(*option).size() > 1) {
             QString names;
             for (const QString& n : option->names())
@@ -295,6 +299,13 @@ int Parse(int argc, char** argv, Plan& plan)
             return Usage("qualité JPEG invalide " + Quoted(text) + " : un nombre de 1 à 100.");
         r.quality = *q;
     }
+    if (parser.isSet(pngLevel)) {
+        const QString text = parser.value(pngLevel);
+        const auto level = ParseIntInRange(Bytes(text), kMinQuickPngLevel, kMaxQuickPngLevel);
+        if (!level)
+            return Usage("niveau de compression PNG invalide " + Quoted(text) + " : un nombre de 0 à 12.");
+        r.pngLevel = *level;
+    }
 
     r.png8 = parser.isSet(png8);
     if (parser.isSet(output)) {
@@ -355,6 +366,12 @@ int Parse(int argc, char** argv, Plan& plan)
             plan.outputFormat = ImageFormat::Png8;
         if (pngFolder)
             plan.folderFormat = ImageFormat::Png8;
+    }
+    if (r.pngLevel) {
+        auto isPng = [](ImageFormat f) { return f == ImageFormat::Png || f == ImageFormat::Png8; };
+        if (!(!r.output.empty() && isPng(plan.outputFormat)) && !(named && isPng(plan.folderFormat)))
+            return Usage("--png-level ne s'applique qu'à une sortie PNG.");
+        plan.pngLevel = *r.pngLevel;
     }
     return -1;
 }
@@ -585,23 +602,21 @@ int Run(int argc, char** argv, const Plan& plan)
         ResizeToWidth(*picture, r.width);
 
     std::vector<std::string> written;
+    // Each file straight from its pieces: the encoder's buffers, a BMP's rows.
     if (r.output == "-") {
-        WriteAllToFd(1, EncodeImage(*picture, plan.outputFormat, plan.quality));
+        WriteAllToFd(1, EncodeImage(*picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
     } else if (!r.output.empty()) {
-        if (plan.outputFormat == ImageFormat::Bmp)
-            WriteBmpFile(*picture, r.output);
-        else
-            WriteFileAtomic(r.output, EncodeImage(*picture, plan.outputFormat, plan.quality));
+        WriteFileAtomic(r.output, EncodeImage(*picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
         written.push_back(r.output);
     }
     if (!r.folder.empty())
-        written.push_back(
-            WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality), r.folder, r.name, plan.folderFormat));
+        written.push_back(WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel),
+                                        r.folder, r.name, plan.folderFormat));
     if (r.pictures) {
         std::tm local{};
         ::localtime_r(&grabbedAt, &local);
-        written.push_back(WriteDated(EncodeImage(*picture, plan.folderFormat, plan.quality), pictures, local,
-                                     plan.folderFormat));
+        written.push_back(WriteDated(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel), pictures,
+                                     local, plan.folderFormat));
     }
     if (r.output != "-")
         for (const std::string& path : written)
@@ -614,7 +629,7 @@ int Run(int argc, char** argv, const Plan& plan)
     // which the compositor shares.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     if (r.clipboard && waylandDisplay && *waylandDisplay)
-        CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality), "image/png");
+        CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality).bytes(), "image/png");
     else if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
         return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
 

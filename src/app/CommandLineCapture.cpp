@@ -9,7 +9,6 @@
 #include "output/AutoFileName.h"
 #include "output/Halftone.h"
 #include "output/JpegWriter.h"
-#include "output/pngimage.h"
 #include "resize/U_Interpolation_BiLineaire.h"
 #include "settings/SaveFormat.h"
 
@@ -196,35 +195,29 @@ void ResizeToWidth(Bitmap& bitmap, int width)
     ResizeBilinear(bitmap, width, MulDiv(width, bitmap.height(), bitmap.width()));
 }
 
-std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality)
+EncodedFile EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality, int pngLevel)
 {
     switch (format) {
     case ImageFormat::Jpeg:
-        return EncodeJpeg(picture, jpegQuality);
+        return EncodedFile::Of(EncodeJpeg(picture, jpegQuality));
     case ImageFormat::Bmp:
-        return EncodeBmp(picture);
+        return BmpFileParts(picture);
     case ImageFormat::Png8: {
         Bitmap reduced = picture;
         ReduceTo8Bit(reduced);
-        TPNGObject png;
-        png.Assign(reduced);
-        png.DeflateLevel = 9;
-        return png.SaveToBytes();
+        return EncodeQuickPng(reduced, pngLevel);
     }
     case ImageFormat::Png:
         break;
     }
-    TPNGObject png;
-    png.Assign(picture);
-    png.DeflateLevel = 9;
-    return png.SaveToBytes();
+    return EncodeQuickPng(picture, pngLevel);
 }
 
-std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
-                          const std::string& name, ImageFormat format)
+std::string WriteNumbered(const EncodedFile& file, const std::string& folder, const std::string& name,
+                          ImageFormat format)
 {
     std::int32_t counter = 1;
-    return WriteNumberedFile(folder, name, counter, FormatExtension(format), {{bytes.data(), bytes.size()}});
+    return WriteNumberedFile(folder, name, counter, FormatExtension(format), file.parts);
 }
 
 std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home)
@@ -323,15 +316,15 @@ std::string DatedName(const std::tm& when, int number, ImageFormat format)
     return name + FormatExtension(format);
 }
 
-std::string WriteDated(const std::vector<std::uint8_t>& bytes, const std::string& folder, const std::tm& when,
+std::string WriteDated(const EncodedFile& file, const std::string& folder, const std::tm& when,
                        ImageFormat format)
 {
     const std::string prefix = folder == "/" ? "" : folder;
-    UnnamedFile file(folder, prefix + "/" + DatedName(when, 0, format));
-    file.write({{bytes.data(), bytes.size()}});
+    UnnamedFile out(folder, prefix + "/" + DatedName(when, 0, format));
+    out.write(file.parts);
     for (int n = 0;; ++n) {
         const std::string path = prefix + "/" + DatedName(when, n, format);
-        if (file.publishNew(path))
+        if (out.publishNew(path))
             return path;
         if (n == INT_MAX)
             throw Error("Plus aucun nom libre pour « " + path + " ».");
@@ -397,17 +390,19 @@ std::string OneLine(std::string_view text)
     return out;
 }
 
-void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes)
+void WriteAllToFd(int fd, const std::vector<ByteSpan>& parts)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError("Impossible d'écrire", "sortie standard", errno);
+    for (const ByteSpan& part : parts) {
+        std::size_t done = 0;
+        while (done < part.size) {
+            const ssize_t n = ::write(fd, part.data + done, part.size - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowFileError("Impossible d'écrire", "sortie standard", errno);
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
 }
 

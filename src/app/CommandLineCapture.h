@@ -2,7 +2,9 @@
 // What a scripted capture asks for, and the toolkit-free steps of carrying
 // it out: the values of the options, the grab, the resize and the files.
 #include "core/Bitmap.h"
+#include "core/EncodedFile.h"
 #include "core/Geometry.h"
+#include "output/QuickPng.h"
 #include "platform/Pause.h"
 #include "platform/ScreenSource.h"
 #include "settings/SettingsFile.h"
@@ -30,6 +32,7 @@ struct CaptureRequest {
     std::string output;       // "-": PNG on standard output
     bool png8 = false;
     std::optional<int> quality;
+    std::optional<int> pngLevel;
     std::string folder, name; // automatic numbered names
     bool pictures = false;    // a dated name in the user's Pictures folder
     bool clipboard = false;
@@ -70,15 +73,18 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
 // with the program's resampler. Throws Error when the height comes to 0.
 void ResizeToWidth(Bitmap& bitmap, int width);
 
-// The complete file, as the save command writes it (PNG at level 9; the
-// 8-bit variant reduced to the halftone palette).
-std::vector<std::uint8_t> EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality);
+// The complete file: JPEG and BMP as the save command writes them, PNG
+// through the quick writer at pngLevel (the 8-bit variant reduced to the
+// halftone palette). A BMP's pieces are the picture's own rows: the picture
+// must outlive the result.
+EncodedFile EncodeImage(const Bitmap& picture, ImageFormat format, int jpegQuality,
+                        int pngLevel = kDefaultQuickPngLevel);
 
 // Creates the first free name folder/name_NNN.ext from 001 on and writes the
 // picture there; never replaces a file (a name that appears meanwhile is
 // skipped), and the name appears only with the complete file. Returns the
 // path. Throws Error naming the file.
-std::string WriteNumbered(const std::vector<std::uint8_t>& bytes, const std::string& folder,
+std::string WriteNumbered(const EncodedFile& file, const std::string& folder,
                           const std::string& name, ImageFormat format);
 
 
@@ -94,10 +100,10 @@ std::string PicturesFolder();
 // "Capture_2026-12-15_09-30-12.png", "-1", "-2"... before the extension
 // from number 1 on.
 std::string DatedName(const std::tm& when, int number, ImageFormat format);
-// Writes the bytes in folder under the first dated name that no file has;
+// Writes the file in folder under the first dated name that no file has;
 // never replaces a file, and the name appears only with the complete file.
 // Returns the path; throws Error naming the file.
-std::string WriteDated(const std::vector<std::uint8_t>& bytes, const std::string& folder, const std::tm& when,
+std::string WriteDated(const EncodedFile& file, const std::string& folder, const std::tm& when,
                        ImageFormat format);
 
 // A file name as scripts can read it back from one line: unchanged when
@@ -107,6 +113,6 @@ std::string QuotedName(std::string_view name);
 std::string OneLine(std::string_view text);
 
 // Everything to standard output (or another descriptor); throws Error.
-void WriteAllToFd(int fd, const std::vector<std::uint8_t>& bytes);
+void WriteAllToFd(int fd, const std::vector<ByteSpan>& parts);
 
 } // namespace ekx

@@ -120,6 +120,15 @@ void WriteBmpFile(const Bitmap& picture, const std::string& path)
     WriteFileAtomic(path, FileParts(picture, headers));
 }
 
+EncodedFile BmpFileParts(const Bitmap& picture)
+{
+    auto headers = std::make_shared<const std::vector<std::uint8_t>>(Headers(picture));
+    EncodedFile file;
+    file.parts = FileParts(picture, *headers);
+    file.owners.push_back(std::move(headers));
+    return file;
+}
+
 Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& name)
 {
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')

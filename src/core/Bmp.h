@@ -1,6 +1,7 @@
 #pragma once
 // Windows BMP files: the uncompressed format our working files use.
 #include "core/Bitmap.h"
+#include "core/EncodedFile.h"
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,9 @@ namespace ekx {
 // bitmaps, rows bottom-up padded to 4 bytes, BGR pixels.
 std::vector<std::uint8_t> EncodeBmp(const Bitmap& picture);
 void WriteBmpFile(const Bitmap& picture, const std::string& path);
+// The same file as pieces: the headers, then the picture's own rows (they
+// are padded as BMP rows are), which must outlive the result.
+EncodedFile BmpFileParts(const Bitmap& picture);
 
 // Reads an uncompressed BMP (1, 4, 8, 24 or 32 bits, or 16/32-bit bitfields;
 // bottom-up or top-down) into a 24-bit bitmap. Throws Error with the given

@@ -134,6 +134,10 @@ std::vector<std::uint8_t> EncodeJpeg(const Bitmap& picture, int quality)
 {
     quality = std::clamp(quality, 1, 100);
     std::vector<std::uint8_t> bytes;
+    // Room for a detailed picture at a high quality from the start: the file
+    // then grows without being moved, and pages it never reaches cost nothing.
+    bytes.reserve(std::size_t(std::max(picture.width(), 0)) * std::size_t(std::max(picture.height(), 0)) * 3 / 2
+                  + kChunk);
     std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(std::max(picture.width(), 1)));
 
     jpeg_compress_struct cinfo;

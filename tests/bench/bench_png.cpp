@@ -5,11 +5,14 @@
 #include "core/Bmp.h"
 #include "output/Halftone.h"
 #include "output/JpegWriter.h"
+#include "output/QuickPng.h"
 #include "output/pngimage.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -71,6 +74,64 @@ void BM_Png24(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Png24)->Apply(Sizes);
+
+// A photo over the whole screen: smooth colour fields with sensor-like
+// noise, what a wallpaper photo gives the PNG writers.
+Bitmap Photo(int scale)
+{
+    Bitmap b(1920 * scale, 1080 * scale);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 6);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const double u = double(x) / scale, v = double(y) / scale;
+            auto channel = [&](double base) {
+                return std::uint8_t(std::clamp(base + noise(rng), 0.0, 255.0));
+            };
+            b.setPixel(x, y, RGB(channel(128 + 90 * std::sin(u / 150 + v / 310)),
+                                 channel(110 + 80 * std::cos(v / 120 - u / 400)),
+                                 channel(100 + 70 * std::sin((u + v) / 230))));
+        }
+    return b;
+}
+
+// state.range(0): scale; state.range(1): 0 screenshot, 1 photo.
+const Bitmap& KindOfPicture(const benchmark::State& state)
+{
+    static std::map<std::pair<int, int>, Bitmap> pictures;
+    const int scale = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    auto it = pictures.find({scale, kind});
+    if (it == pictures.end())
+        it = pictures.emplace(std::pair{scale, kind}, kind ? Photo(scale) : Screenshot(scale)).first;
+    return it->second;
+}
+
+// The command line's PNG at a libdeflate level (state.range(2)), or the
+// window's zlib level 9 (-1), with the file's size.
+void BM_CommandLinePng(benchmark::State& state)
+{
+    const Bitmap& picture = KindOfPicture(state);
+    const int level = static_cast<int>(state.range(2));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        if (level < 0) {
+            TPNGObject png;
+            png.Assign(picture);
+            png.DeflateLevel = 9;
+            size = png.SaveToBytes().size();
+        } else {
+            size = EncodeQuickPng(picture, level).size();
+        }
+        benchmark::DoNotOptimize(size);
+    }
+    state.counters["bytes"] = double(size);
+    state.SetLabel(std::string(state.range(1) ? "photo" : "screenshot") + (level < 0 ? " zlib 9" : " libdeflate"));
+}
+BENCHMARK(BM_CommandLinePng)
+    ->ArgsProduct({{1, 2}, {0, 1}, {-1, 0, 1, 4, 6, 9, 12}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
 
 void BM_ReduceTo8Bit(benchmark::State& state)
 {

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process captures, Ekranix's command line side by side with scrot,
 # under Xvfb. Not part of ctest: run it by hand on a quiet machine.
-#   tests/bench/cli_vs_scrot.sh BINARY [ROUNDS]
-# Needs: xvfb, imagemagick, scrot, hyperfine, python3.
-# Each round runs the two programs one after the other (alternating, so
-# that a change of load on the machine hits both alike), then prints the
-# median and mean per job; hyperfine figures follow for reference. PNG is
-# reported next to deflate alone (zlib level 9 on the same pixels), which
-# bounds it.
+#   tests/bench/cli_vs_scrot.sh BINARY [ROUNDS] [SIZES]
+# SIZES defaults to "1920x1080 3840x2160".
+# Needs: xvfb, imagemagick (convert, display), scrot, python3, fonts-dejavu-core.
+# Two screens are shown in turn: a screenshot-like one (windows of text, a
+# gradient, a picture) and a photo-like one (a noisy plasma, what a photo
+# or a busy wallpaper gives a PNG writer). Each round runs the two programs
+# one after the other, alternating which goes first, so that a change of
+# load hits both alike; the table gives the medians, the ratio of the
+# medians and the median of the rounds' own ratios, and the files' sizes.
 set -euo pipefail
 binary=$(realpath "$1")
-rounds=${2:-30}
+rounds=${2:-20}
+sizes=${3:-"1920x1080 3840x2160"}
 work=$(mktemp -d)
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
@@ -18,8 +21,41 @@ trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
 
-time_ms() { # command...: wall time in ms
+# screen KIND WxH OUT: the background picture.
+screen() {
+  local kind=$1 size=$2 out=$3 w h s t
+  w=${size%x*} h=${size#*x} s=$(( ${size%x*} / 1920 ))
+  [ "$s" -ge 1 ] || s=1
+  if [ "$kind" = photo ]; then
+    convert -size "$size" -seed 7 plasma:fractal -blur 0x$((2 * s)) -seed 7 -attenuate 0.4 \
+      +noise Gaussian -depth 8 "PNG24:$out"
+    return
+  fi
+  t=$(mktemp -d -p "$work")
+  local lines=()
+  for i in $(seq 36); do
+    lines+=(-annotate +$((4 * s))+$((17 * i * s))
+      "Ligne $i : lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor $((i * 7919 % 1000))")
+  done
+  convert -size $((1000 * s))x$((640 * s)) xc:white -fill '#202020' -font DejaVu-Sans -pointsize $((13 * s)) \
+    "${lines[@]}" "$t/text.png"
+  convert -size $((500 * s))x$((400 * s)) -seed 3 plasma:green-blue "$t/pic.png"
+  convert -size "$size" gradient:'#1d3b5a-#4a7aa8' \
+    -fill '#f4f4f4' -draw "rectangle $((60 * s)),$((40 * s)) $((1160 * s)),$((740 * s))" \
+    -fill '#3465a4' -draw "rectangle $((60 * s)),$((40 * s)) $((1160 * s)),$((70 * s))" \
+    "$t/text.png" -geometry +$((70 * s))+$((90 * s)) -composite \
+    -fill '#fafafa' -draw "rectangle $((700 * s)),$((300 * s)) $((1800 * s)),$((1020 * s))" \
+    -fill '#555753' -draw "rectangle $((700 * s)),$((300 * s)) $((1800 * s)),$((330 * s))" \
+    "$t/text.png" -geometry +$((710 * s))+$((350 * s)) -composite \
+    "$t/pic.png" -geometry +$((1250 * s))+$((450 * s)) -composite \
+    -fill '#2e3436' -draw "rectangle 0,$((h - 40 * s)) $w,$h" \
+    -depth 8 "PNG24:$out"
+  rm -rf "$t"
+}
+
+time_us() { # command...: wall time in microseconds
   local t0 t1
   t0=$(date +%s%N)
   "$@" >/dev/null
@@ -27,7 +63,8 @@ time_ms() { # command...: wall time in ms
   echo $(((t1 - t0) / 1000))
 }
 
-for size in 1920x1080 3840x2160; do
+printf '%-10s %-10s %-7s %10s %10s %7s %7s %10s %10s\n' size screen job ekranix scrot ratio rounds "ekr bytes" "scrot bytes"
+for size in $sizes; do
   fifo=$work/fifo
   rm -f "$fifo"
   mkfifo "$fifo"
@@ -35,40 +72,41 @@ for size in 1920x1080 3840x2160; do
   pids+=($!)
   read -r num <"$fifo"
   export DISPLAY=:$num
-  # A picture with detail everywhere, as a desktop has.
-  convert -size "$size" -seed 7 plasma:fractal -depth 8 "PNG24:$work/bg.png"
-  display -window root "$work/bg.png" 2>/dev/null || true
-
-  echo "== $size"
-  for job in bmp jpg90 png; do
-    case $job in
-      bmp) ours=("$binary" -f -o "$work/e.bmp"); theirs=(scrot -o "$work/s.bmp") ;;
-      jpg90) ours=("$binary" -f -q 90 -o "$work/e.jpg"); theirs=(scrot -o -q 90 "$work/s.jpg") ;;
-      png) ours=("$binary" -f -o "$work/e.png"); theirs=(scrot -o "$work/s.png") ;;
-    esac
-    "${ours[@]}" >/dev/null; "${theirs[@]}" >/dev/null # warm-up
-    : >"$work/ours" ; : >"$work/theirs"
-    for _ in $(seq "$rounds"); do
-      time_ms "${ours[@]}" >>"$work/ours"
-      time_ms "${theirs[@]}" >>"$work/theirs"
-    done
-    python3 - "$job" "$work/ours" "$work/theirs" <<'PY'
+  for kind in screenshot photo; do
+    screen "$kind" "$size" "$work/bg.png"
+    # ImageMagick's default limits silently refuse a 4K root picture.
+    display -limit memory 1GiB -limit map 2GiB -limit area 1GP -window root "$work/bg.png" 2>/dev/null || true
+    jobs=(png)
+    [ "$kind" = screenshot ] && jobs=(bmp jpg90 png)
+    for job in "${jobs[@]}"; do
+      case $job in
+        bmp) ours=("$binary" --no-notify -f -o "$work/e.bmp"); theirs=(scrot -o "$work/s.bmp"); e=$work/e.bmp s=$work/s.bmp ;;
+        jpg90) ours=("$binary" --no-notify -f -q 90 -o "$work/e.jpg"); theirs=(scrot -o -q 90 "$work/s.jpg"); e=$work/e.jpg s=$work/s.jpg ;;
+        png) ours=("$binary" --no-notify -f -o "$work/e.png"); theirs=(scrot -o "$work/s.png"); e=$work/e.png s=$work/s.png ;;
+      esac
+      "${ours[@]}" >/dev/null; "${theirs[@]}" >/dev/null # warm-up
+      : >"$work/ours"; : >"$work/theirs"
+      for r in $(seq "$rounds"); do
+        if [ $((r % 2)) = 1 ]; then
+          time_us "${ours[@]}" >>"$work/ours"; time_us "${theirs[@]}" >>"$work/theirs"
+        else
+          time_us "${theirs[@]}" >>"$work/theirs"; time_us "${ours[@]}" >>"$work/ours"
+        fi
+      done
+      same=""
+      if [ "$job" = jpg90 ]; then cmp -s "$e" "$s" && same=" identical" || same=" differ"; fi
+      python3 - "$size" "$kind" "$job" "$work/ours" "$work/theirs" "$(stat -c %s "$e")" "$(stat -c %s "$s")" "$same" <<'PY'
 import statistics, sys
-job, a, b = sys.argv[1], [int(x) / 1000 for x in open(sys.argv[2])], [int(x) / 1000 for x in open(sys.argv[3])]
-print(f"{job:6} ekranix median {statistics.median(a):7.1f} ms mean {statistics.mean(a):7.1f}   "
-      f"scrot median {statistics.median(b):7.1f} ms mean {statistics.mean(b):7.1f}")
+size, kind, job, a, b, ea, sb, same = sys.argv[1:]
+a = [int(x) / 1000 for x in open(a)]
+b = [int(x) / 1000 for x in open(b)]
+ma, mb = statistics.median(a), statistics.median(b)
+paired = statistics.median(x / y for x, y in zip(a, b))
+print(f"{size:10} {kind:10} {job:7} {ma:8.1f}ms {mb:8.1f}ms {ma / mb:7.2f} {paired:7.2f} {int(ea):10} {int(sb):10}{same}")
 PY
+    done
   done
-  # Deflate alone at level 9 on the raw pixels, the floor of any PNG writer.
-  convert "$work/bg.png" "rgb:$work/raw"
-  python3 - "$work/raw" <<'PY'
-import sys, time, zlib
-data = open(sys.argv[1], "rb").read()
-t = time.perf_counter(); zlib.compress(data, 9); t = time.perf_counter() - t
-print(f"deflate level 9 alone on the same pixels: {t * 1000:.1f} ms")
-PY
-  hyperfine -N -w 2 -r 10 "$binary -f -o $work/e.bmp" "scrot -o $work/s.bmp" \
-    "$binary -f -q 90 -o $work/e.jpg" "scrot -o -q 90 $work/s.jpg" 2>&1 | grep -E 'Benchmark|Time'
   kill "${pids[-1]}"
   unset 'pids[-1]'
 done
+echo "ratio: median of Ekranix over median of scrot; rounds: median of each round's own ratio."

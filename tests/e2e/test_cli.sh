@@ -60,6 +60,21 @@ pngcheck -v "$out/p8.png" | grep -q 'palette' || fail "--png8: $(pngcheck "$out/
 "$binary" -r 100,50,300,200 -o - >"$E2E_TMP/stdout.png" || fail "-o -"
 pngcheck -q "$E2E_TMP/stdout.png" >/dev/null || fail "-o -: not a PNG alone"
 same_pixels "$E2E_TMP/stdout.png" "$E2E_TMP/region.png"
+# --png-level: each level a valid file of the same pixels, to a file, to
+# standard output and indexed; the level reaches the writer (0 stores).
+for level in 0 1 6 12; do
+  run -r 100,50,300,200 --png-level $level -o "$out/level$level.png" >/dev/null
+  pngcheck -q "$out/level$level.png" >/dev/null || fail "--png-level $level: pngcheck"
+  same_pixels "$out/level$level.png" "$E2E_TMP/region.png"
+done
+[ "$(stat -c %s "$out/level0.png")" -gt $(($(stat -c %s "$out/level12.png") * 2)) ] \
+  || fail "--png-level 0 is not stored: $(stat -c %s "$out/level0.png") against $(stat -c %s "$out/level12.png")"
+"$binary" -r 100,50,300,200 --png-level 12 -o - >"$E2E_TMP/stdout12.png" || fail "--png-level 12 -o -"
+pngcheck -q "$E2E_TMP/stdout12.png" >/dev/null || fail "--png-level 12 -o -: pngcheck"
+same_pixels "$E2E_TMP/stdout12.png" "$E2E_TMP/region.png"
+run -r 100,50,300,200 --png8 --png-level 0 -o "$out/p8level0.png" >/dev/null
+pngcheck -v "$out/p8level0.png" | grep -q 'palette' || fail "--png8 --png-level 0: not indexed"
+same_pixels "$out/p8level0.png" "$out/p8.png"
 
 # -w: the width asked, the height in proportion (MulDiv: 123 × 200 / 300 = 82).
 run -r 100,50,300,200 -w 123 -o "$out/small.bmp" >/dev/null

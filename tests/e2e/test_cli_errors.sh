@@ -48,6 +48,12 @@ done <<'TABLE'
 1|--folder et --name vont ensemble|-f --name cap
 1|nom de base invalide « ../cap »|-f --folder . --name ../cap
 1|--png8 ne s'applique qu'à une sortie PNG|-f -o x.jpg --png8
+1|niveau de compression PNG invalide « 13 »|-f --png-level 13 -o x.png
+1|niveau de compression PNG invalide « -1 »|-f --png-level -1 -o x.png
+1|niveau de compression PNG invalide « 6.5 »|-f --png-level 6.5 -o x.png
+1|--png-level ne s'applique qu'à une sortie PNG|-f -o x.jpg --png-level 3
+1|--png-level ne s'applique qu'à une sortie PNG|-f -c --png-level 3
+1|option « --png-level » donnée plusieurs fois|-f --png-level 1 --png-level 2 -o x.png
 1|option « -o, --output » donnée plusieurs fois|-f -o x.png -o y.png
 1|option « -r, --region » donnée plusieurs fois|-r 0,0,1,1 --region 0,0,2,2 -o x.png
 1|option « -q, --quality » donnée plusieurs fois|-f -q 5 --quality=5 -o x.jpg
@@ -66,6 +72,7 @@ expect 1 "option inconnue « \$'--a\\tb' »" -f -o x.png "$(printf -- '--a\tb')"
 
 "$binary" --help | grep -q '^Utilisation : ekranix' || fail "--help"
 "$binary" -h | grep -q -- '--region X,Y,L,H' || fail "-h"
+"$binary" -h | grep -q -- '--png-level N' || fail "-h: --png-level"
 "$binary" --version | grep -q '^Ekranix [0-9]' || fail "--version"
 for option in --version --help; do
   status=0

@@ -48,6 +48,7 @@ case $1 in
   trap 'remove; e2e_cleanup' EXIT
   "${sudo[@]}" dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"
   dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "Depends lacks Qt: $(dpkg-deb -f "$deb" Depends)"
+  dpkg-deb -f "$deb" Depends | grep -q 'libdeflate0' || fail "Depends lacks libdeflate: $(dpkg-deb -f "$deb" Depends)"
   /usr/bin/ekranix --version | grep -q '^Ekranix' || fail "ekranix --version"
   check_tree /usr
   region_capture /usr/bin/ekranix

@@ -188,6 +188,7 @@ TEST(BmpFile, WrittenFromTheRowsIsTheEncodedBmp)
         const std::string path = dir / ("p" + std::to_string(w) + ".bmp");
         WriteBmpFile(picture, path);
         EXPECT_EQ(ReadWholeFile(path), EncodeBmp(picture)) << "width " << w;
+        EXPECT_EQ(BmpFileParts(picture).bytes(), EncodeBmp(picture)) << "pieces, width " << w;
     }
     EXPECT_THROW(WriteBmpFile(Pattern(3, 3), dir / "missing/x.bmp"), Error);
 }
@@ -196,15 +197,16 @@ TEST(CommandLineFiles, NumberedNamesNeverReplaceAFile)
 {
     testing::TempDir dir;
     const std::vector<std::uint8_t> bytes{1, 2, 3};
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Png), dir / "cap_001.png");
+    const EncodedFile file = EncodedFile::Of(bytes);
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Png), dir / "cap_001.png");
     { std::ofstream(dir / "cap_002.png") << "keep"; }
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Png8), dir / "cap_003.png");
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Bmp), dir / "cap_001.bmp");
-    EXPECT_EQ(WriteNumbered(bytes, dir.path(), "cap", ImageFormat::Jpeg), dir / "cap_001.jpg");
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Png8), dir / "cap_003.png");
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Bmp), dir / "cap_001.bmp");
+    EXPECT_EQ(WriteNumbered(file, dir.path(), "cap", ImageFormat::Jpeg), dir / "cap_001.jpg");
     const auto kept = ReadWholeFile(dir / "cap_002.png");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     EXPECT_EQ(ReadWholeFile(dir / "cap_003.png"), bytes);
-    EXPECT_THROW(WriteNumbered(bytes, dir / "missing", "cap", ImageFormat::Png), Error);
+    EXPECT_THROW(WriteNumbered(file, dir / "missing", "cap", ImageFormat::Png), Error);
 }
 
 // The Pictures folder from user-dirs.dirs, which is read as text, never
@@ -263,15 +265,16 @@ TEST(CommandLineFiles, DatedNamesNeverReplaceAFile)
     std::tm when{};
     when.tm_year = 2026 - 1900, when.tm_mon = 11, when.tm_mday = 5, when.tm_hour = 9, when.tm_min = 3, when.tm_sec = 7;
     const std::vector<std::uint8_t> bytes{1, 2, 3};
-    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Png), dir / "Capture_2026-12-05_09-03-07.png");
+    const EncodedFile file{{{bytes.data(), bytes.size()}}, {}};
+    EXPECT_EQ(WriteDated(file, dir.path(), when, ImageFormat::Png), dir / "Capture_2026-12-05_09-03-07.png");
     { std::ofstream(dir / "Capture_2026-12-05_09-03-07-1.png") << "keep"; }
-    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Png8), dir / "Capture_2026-12-05_09-03-07-2.png");
-    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Jpeg), dir / "Capture_2026-12-05_09-03-07.jpg");
-    EXPECT_EQ(WriteDated(bytes, dir.path(), when, ImageFormat::Bmp), dir / "Capture_2026-12-05_09-03-07.bmp");
+    EXPECT_EQ(WriteDated(file, dir.path(), when, ImageFormat::Png8), dir / "Capture_2026-12-05_09-03-07-2.png");
+    EXPECT_EQ(WriteDated(file, dir.path(), when, ImageFormat::Jpeg), dir / "Capture_2026-12-05_09-03-07.jpg");
+    EXPECT_EQ(WriteDated(file, dir.path(), when, ImageFormat::Bmp), dir / "Capture_2026-12-05_09-03-07.bmp");
     const auto kept = ReadWholeFile(dir / "Capture_2026-12-05_09-03-07-1.png");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     EXPECT_EQ(ReadWholeFile(dir / "Capture_2026-12-05_09-03-07-2.png"), bytes);
-    EXPECT_THROW(WriteDated(bytes, dir / "missing", when, ImageFormat::Png), Error);
+    EXPECT_THROW(WriteDated(file, dir / "missing", when, ImageFormat::Png), Error);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "output/ClipboardRequests.h"
-#include "output/pngimage.h"
+#include "output/QuickPng.h"
 
 #include <xcb/xcb.h>
 
@@ -70,10 +70,8 @@ class Server {
 public:
     Server(xcb_connection_t* c, const Bitmap& picture) : c_(c)
     {
-        TPNGObject png;
-        png.Assign(picture);
-        png.DeflateLevel = 6; // quick: only the picture's pixels matter here
-        png_ = png.SaveToBytes();
+        // The quick writer: only the picture's pixels matter here.
+        png_ = EncodeQuickPng(picture).bytes();
         bmp_ = EncodeBmp(picture);
         clipboard_ = Atom(c, "CLIPBOARD");
         targets_ = Atom(c, "TARGETS");

@@ -1,6 +1,7 @@
 #include "platform/x11/XcbScreenSource.h"
 
 #include "core/Errors.h"
+#include "core/Pages.h"
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -308,6 +309,8 @@ bool XcbScreenSource::Impl::ensureSegment(std::size_t size)
         shmctl(id, IPC_RMID, nullptr);
         return false;
     }
+    // Ours in one go, rather than a fault at each page the server fills.
+    TakePagesNow(addr, size);
     const xcb_shm_seg_t seg = xcb_generate_id(c);
     xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, id, 0));
     // Marked for removal now: it goes away with the last detach, even if we crash.
@@ -616,6 +619,8 @@ void XcbScreenSource::readRect(const Rect& rect, Bitmap& out)
 {
     if (out.width() != rect.width() || out.height() != rect.height() || out.format() != PixelFormat::pf24bit)
         out.reset(rect.width(), rect.height());
+    // A fresh picture's pages, before the rows are copied in.
+    TakePagesNow(out.bits(), out.byteCount());
     if (out.empty())
         return;
     if (!d->layout.supported())
