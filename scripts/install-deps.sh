@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Ekranix needs that are missing.
 #   scripts/install-deps.sh run    what building and running needs
 #   scripts/install-deps.sh test   that, plus what the tests need

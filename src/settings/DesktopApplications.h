@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's application database (freedesktop .desktop files and
 // mimeapps.list), read the way xdg-open and xdg-mime read it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop integration.
 #   test_package.sh BINARY     (ctest) installs the build into a private
 #                              folder and checks what a desktop reads there

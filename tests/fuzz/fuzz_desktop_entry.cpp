@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes as a desktop entry and as a mimeapps.list,
 // read the way the application chooser reads them; and any program path
 // written into an Exec line reads back as exactly that one argument.
