@@ -26,7 +26,7 @@ test_pkgs=(
   # GLib's launcher, an independent reader of the desktop entries we write
   libglib2.0-bin
   # desktop integration and the Debian package
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   # a real Wayland session: headless sway with Xwayland, the desktop portal
   # and its wlr and gtk back ends, grim as the independent reader
   sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim

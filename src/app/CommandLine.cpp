@@ -340,7 +340,7 @@ std::string ExecutablePath()
 }
 
 // The windows' module: beside the executable in the build tree, in
-// lib/ekranix of the installation. Only ever from where our own executable
+// the installation's module folder. Only ever from where our own executable
 // lies, never from a search path.
 GuiEntry* LoadGui()
 {
@@ -350,7 +350,7 @@ GuiEntry* LoadGui()
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(ExecutablePath()).parent_path();
     std::string reason;
-    for (const fs::path& candidate : {dir / kGuiModuleName, dir / ".." / "lib" / "ekranix" / kGuiModuleName}) {
+    for (const fs::path& candidate : {dir / kGuiModuleName, dir / ".." / EKRANIX_MODULE_DIR / kGuiModuleName}) {
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec))
             continue;

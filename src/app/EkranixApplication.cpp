@@ -35,7 +35,7 @@ bool LoadQtTranslations(QCoreApplication& app)
 EkranixApplication::EkranixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ekranix"));
-    setDesktopFileName(QStringLiteral("ekranix"));
+    setDesktopFileName(QStringLiteral("org.ekranix.Ekranix"));
     LoadQtTranslations(*this);
 }
 
