@@ -10,6 +10,8 @@ run_pkgs=(
   cmake ninja-build g++ pkgconf
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-randr0-dev
   libxcb-xtest0-dev libjpeg62-turbo-dev zlib1g-dev
+  # the desktop's applications for a file type, read and set through GIO
+  libglib2.0-dev
   xdg-utils fonts-dejavu-core
   # Qt's own dialogs in French
   qt6-translations-l10n

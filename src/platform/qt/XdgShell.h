@@ -4,8 +4,8 @@
 
 namespace ekx {
 
-// freedesktop hand-offs: xdg-open, xdg-mime, xdg-email, always with
-// argument lists (no shell ever parses a path).
+// freedesktop hand-offs: xdg-open and xdg-email, always with argument lists
+// (no shell ever parses a path); the applications for a type through GIO.
 class XdgShell : public Shell {
 public:
     void openFile(const std::string& path) override;
