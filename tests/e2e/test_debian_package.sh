@@ -26,7 +26,7 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 # The manual page is not written yet: until a page exists in the tree, its
 # absence is the one tag allowed.
 suppress=()
-if [ -z "$(cd "$src" && git ls-files '*.1' '*.1.in' 2>/dev/null)" ]; then
+if ! (cd "$src" && git ls-files 2>/dev/null | grep -q 'ekranix\.1'); then
   suppress=(--suppress-tags no-manual-page)
 fi
 # lintian warns on stderr when run as root; the tags go to stdout.
