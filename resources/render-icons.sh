@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the SVG sources of the toolbar icons, the application icon and the
 # mouse pointers into the PNG files that ekranix.qrc compiles into the program.
 # The build does not run this script: the PNG files are committed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Ekranix needs that are missing.
 #   scripts/install-deps.sh run    what building and running needs
 #   scripts/install-deps.sh test   that, plus what the tests need
@@ -9,6 +10,8 @@ run_pkgs=(
   cmake ninja-build g++ pkgconf
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-randr0-dev
   libxcb-xtest0-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  # the desktop's applications for a file type, read and set through GIO
+  libglib2.0-dev
   xdg-utils fonts-dejavu-core
   # Qt's own dialogs in French
   qt6-translations-l10n
@@ -29,7 +32,7 @@ test_pkgs=(
   # the shells whose completions we install, and man to render the manual page
   zsh fish man-db
   # desktop integration and the Debian package
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   # a real Wayland session: headless sway with Xwayland, the desktop portal
   # and its wlr and gtk back ends, grim as the independent reader
   sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim

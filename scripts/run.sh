@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Ekranix in Release and starts it.
 # Without any display, starts it on a private virtual display and captures
 # that screen with its own command line (ekranix -f -o FILE.png), which

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the normal build,
 # the Debian package (installed, run, then removed), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for

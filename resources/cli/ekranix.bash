@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for ekranix
 
 # Folders, and the files the program reads and writes (PNG, JPEG, BMP).

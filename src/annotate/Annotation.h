@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window keeps for annotating the picture: the tool and
 // colour choices, the gesture in progress, the drawing surface and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The head of an arrow: a triangle at the tip, opening 45 degrees, five
 // line widths long. Offsets are cut toward zero, not rounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture's drawing surface: pen, brush, mix and copy modes, current
 // position and font, kept from one event to the next the way the tools

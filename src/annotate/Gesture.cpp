@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gesture over the picture: press, moves and release, with the steps of
 // the pen, the highlighter, the arrow and the rectangle, and the recording
 // of a finished edit.

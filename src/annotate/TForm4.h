@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Insérer du texte": the text to place on the picture and its font.
 #include "app/SecondaryForm.h"

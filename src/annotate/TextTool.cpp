@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floating text label: dragged inside the picture area, drawn into the
 // picture with a double click.
 #include "annotate/TForm4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The highlighter's marker: a bitmap of one colour laid onto the picture
 // with a block transfer.

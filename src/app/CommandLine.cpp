@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 #include "app/WorkingDir.h"
 
@@ -389,7 +390,7 @@ std::string ExecutablePath()
 }
 
 // The windows' module: beside the executable in the build tree, in
-// lib/ekranix of the installation. Only ever from where our own executable
+// the installation's module folder. Only ever from where our own executable
 // lies, never from a search path.
 GuiEntry* LoadGui()
 {
@@ -399,7 +400,7 @@ GuiEntry* LoadGui()
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(ExecutablePath()).parent_path();
     std::string reason;
-    for (const fs::path& candidate : {dir / kGuiModuleName, dir / ".." / "lib" / "ekranix" / kGuiModuleName}) {
+    for (const fs::path& candidate : {dir / kGuiModuleName, dir / ".." / EKRANIX_MODULE_DIR / kGuiModuleName}) {
         std::error_code ec;
         if (!fs::is_regular_file(candidate, ec))
             continue;

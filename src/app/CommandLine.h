@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "ekranix" with options: a capture without the window, written or copied,
 // for scripts and desktop shortcuts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a scripted capture asks for, and the toolkit-free steps of carrying
 // it out: the values of the options, the grab, the resize and the files.

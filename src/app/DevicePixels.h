@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures are shown one picture pixel to one device pixel, whatever the
 // desktop's scale; widget geometry and mouse positions are logical (and

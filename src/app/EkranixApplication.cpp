@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/EkranixApplication.h"
 
 #include "core/Errors.h"
@@ -34,7 +35,7 @@ bool LoadQtTranslations(QCoreApplication& app)
 EkranixApplication::EkranixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ekranix"));
-    setDesktopFileName(QStringLiteral("ekranix"));
+    setDesktopFileName(QStringLiteral("org.ekranix.Ekranix"));
     LoadQtTranslations(*this);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's side: the application object, the zone overlay for -s and
 // the main window.
 #include "app/GuiModule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows live in a module of their own (ekranix-gui.so), loaded only
 // when they are needed: a scripted capture to a file then never loads Qt

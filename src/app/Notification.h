@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's notification once a windowless capture is written or
 // copied (org.freedesktop.Notifications on the session bus).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture file given on the command line, to annotate.
 #include "core/Bitmap.h"

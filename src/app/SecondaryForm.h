@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window shown beside the main one: while it is visible the main window
 // is a normal window, so it does not cover it.

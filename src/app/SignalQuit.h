@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGTERM, SIGHUP and SIGINT (logout, a closed terminal, Ctrl+C) end the
 // window's program through its event loop, so that its close step runs and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window and its secondary windows, wired as the program starts.
 #include "app/EkranixApplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // StatusBar1: panels of set widths side by side. Texts are kept exactly as
 // given; the line breaks (LF CR) of our status texts show as spaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TForm1.h"
 
 #include "app/EkranixApplication.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -46,6 +48,44 @@ const ToolbarButton kToolbar[] = {
     {297, "reload_", "reload", "Réinitialiser la capture", &TForm1::reload_Click},
     {339, "fenetre_reglages", "fenetre_reglages", "Réglages", &TForm1::fenetre_reglagesClick},
     {381, "save_", "save", "Enregistrer la capture", &TForm1::save_Click},
+};
+
+// Keyboard shortcuts of the toolbar, beside Tab and Space. Ctrl+S, Ctrl+E,
+// Ctrl+F, Ctrl+T, Ctrl+Z, Ctrl+Shift+Z and Ctrl+R belong to the tool menu, so
+// saving (a dialog that asks for a name) takes the usual "save as" keys.
+struct ToolbarKeys {
+    const char* name;
+    QList<QKeySequence> keys;
+    bool fromMenu = false; // the tool menu's own shortcut: only named here
+};
+
+const ToolbarKeys kToolbarKeys[] = {
+    {"Capture_bureau", {QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_Print)}},
+    {"Capture_fenetre", {QKeySequence(Qt::ALT | Qt::Key_Print)}},
+    {"Capture_selection", {QKeySequence(Qt::SHIFT | Qt::Key_Print)}},
+    {"Insere_curseur", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
+    {"copy_clipboard", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+    {"appli_extern", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},
+    {"mail", {QKeySequence(Qt::CTRL | Qt::Key_M)}},
+    {"reload_", {QKeySequence(Qt::Key_F5)}},
+    {"fenetre_reglages", {QKeySequence(Qt::CTRL | Qt::Key_R)}, true},
+    {"save_", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+};
+
+// Enter and Return press a focused toolbar button, as Space does.
+class KeyToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(e);
+    }
 };
 
 // The texts the settings window writes into panels 0 to 2, at the widths
@@ -139,8 +179,9 @@ void TForm1::setForms(TForm2* f2, TForm3* f3, TForm4* f4, TForm5* f5)
 
 void TForm1::BuildToolbar()
 {
+    QToolButton* previous = nullptr;
     for (const ToolbarButton& b : kToolbar) {
-        auto* button = new QToolButton(this);
+        auto* button = new KeyToolButton(this);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(b.left, 0, 42, 42);
         button->setAutoRaise(true);
@@ -154,11 +195,31 @@ void TForm1::BuildToolbar()
         button->setToolTip(QString::fromUtf8(b.tooltip));
         // Icons only: screen readers announce the tooltip.
         button->setAccessibleName(button->toolTip());
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab, in their order on the bar; a click leaves the
+        // focus where it was.
+        button->setFocusPolicy(Qt::TabFocus);
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
         if (b.handler == &TForm1::Insere_curseurClick)
             button->setCheckable(true);
         const auto handler = b.handler;
         connect(button, &QToolButton::clicked, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+    }
+    for (const ToolbarKeys& k : kToolbarKeys) {
+        QToolButton* button = Button(k.name);
+        if (!button || k.keys.isEmpty())
+            continue;
+        button->setAccessibleDescription(QStringLiteral("Raccourci : ") + k.keys.front().toString(QKeySequence::NativeText));
+        if (k.fromMenu)
+            continue;
+        auto* action = new QAction(button->toolTip(), this);
+        action->setObjectName(QString::fromLatin1(k.name) + QStringLiteral("_key"));
+        action->setShortcuts(k.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        // Through the button, so that the toggle moves with it.
+        connect(action, &QAction::triggered, button, &QToolButton::click);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: toolbar, picture display, delay panel, status bar; owns
 // the picture, its snapshot history and every command.

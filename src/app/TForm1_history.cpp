@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture's snapshot history: push, undo, redo and reload.
 #include "app/ImageView.h"
 #include "app/TForm1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The private folder that holds the working files through which the picture
 // passes between commands and to other programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Capturer le bureau" and "Capturer une fenêtre active", with the capture
 // delay and the on-the-fly resize they share with the zone command.
 #include "app/ImageView.h"

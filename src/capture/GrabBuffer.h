@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The capture in progress: set from a grab, copied into the picture and
 // released before the command ends; a zone capture keeps the frozen screen

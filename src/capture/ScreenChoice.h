@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which part of a desktop of several screens a capture takes. Knows only the
 // screens' rectangles, so every screen source (X11, a portal's picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The zone overlay: the frozen screen, full size, on which a rectangle is
 // dragged. The rubber band inverts the pixels it covers, so drawing it again

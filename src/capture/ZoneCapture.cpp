@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Capturer une zone à la souris": a rectangle chosen on the frozen screen,
 // or the memorised one grabbed again from the live screen.
 #include "app/StatusBar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copies of what is on the screen, as new 24-bit bitmaps. Hiding our own
 // windows and waiting beforehand is the callers' business.

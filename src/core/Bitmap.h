@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture in memory: 24-bit BGR rows or 8-bit indices with a colour table.
 // Rows are padded to 4 bytes (as device-independent bitmaps are), so the

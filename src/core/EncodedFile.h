@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file ready to be written: its pieces in order, pointing into buffers it
 // owns or into a picture that outlives it, so that writing copies nothing.

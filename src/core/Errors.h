@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A failed command: the text is what the user is shown (UTF-8, French).
 // Thrown where the desktop or the file system fails; caught once, where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The largest picture the program works on. Checked before any picture's
 // memory is taken (captures, the on-the-fly width, the resize command, BMP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Undo/redo history: copies of the picture, never truncated. A push after
 // some undos appends behind the newest entry, so later undos walk back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbered file names of automatic saving, and claiming a new name.
 #include "core/FileIO.h"

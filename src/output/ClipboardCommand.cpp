@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Coller la capture dans le presse papier": the picture as one image on the
 // desktop clipboard.
 #include "app/TForm1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the clipboard helper answers to the programs that ask for the
 // picture, without the X connection: requests in, actions out, so the logic

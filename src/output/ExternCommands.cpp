@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-offs of the picture to other programs: the default program for BMP
 // files, and the mail client with the picture attached.
 #include "app/TForm1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reduction of a picture to 256 colours with a fixed halftone palette.
 #include "core/Bitmap.h"

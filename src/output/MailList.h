@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The mail parameter list: "name=value" lines describing one message to hand
 // to the mail client.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line's PNG: the chunks the window's saves write (IHDR, PLTE
 // for an 8-bit picture, IDAT chunks of 65535 bytes, IEND), every row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Enregistrer la capture": through the save dialog, or automatically under
 // numbered names in the burst folder.
 #include "app/StatusBar.h"

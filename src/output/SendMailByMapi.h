@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hands one message to the user's mail client, ready for the user to finish.
 #include "output/MailList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PNG writer: true colour (RGB, 8 bits a channel) from a 24-bit bitmap, or
 // indexed with a 256-entry palette from an 8-bit one. The layout is fixed:

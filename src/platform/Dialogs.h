@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The modal dialogs of the desktop. Texts are UTF-8.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A screen known only as whole pictures, as the desktop portal hands them
 // out: one picture is taken when the first pixel or size is wanted, and

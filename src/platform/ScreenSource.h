@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the desktop tells us about its screens, pointer and windows, and the
 // pixels on them. Real: X11 through xcb. Tests: a scripted fake.

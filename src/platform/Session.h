@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which kind of desktop session we run in, from the environment the session
 // gives its programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hand-offs to other programs of the desktop.
 #include "core/Errors.h"

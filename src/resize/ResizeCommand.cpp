@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Redimensionner": resamples the picture to the width of the settings,
 // keeping its aspect ratio. The picture from before is the newest snapshot.
 #include "app/ImageView.h"

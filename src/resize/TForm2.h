@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Redimensionnement...": shows the rows of a resize as they are done. No
 // input is processed meanwhile; the bar is repainted as it moves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own resampler: inverse-distance weighted mix of the two or
 // four source pixels around each output position, truncated. Its output is

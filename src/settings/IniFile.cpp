@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/IniFile.h"
 
 #include "core/Errors.h"

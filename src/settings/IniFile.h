@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A profile file ("[Section]" headers, key=value lines) with the semantics
 // of the Windows profile functions: names match without regard to case, a

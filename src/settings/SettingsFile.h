@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options kept in "Ekranix.ini", and where that file lives.
 #include "settings/IniFile.h"

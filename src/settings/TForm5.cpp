@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/TForm5.h"
 
 #include "app/StatusBar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Configuration": the options of the program, live in the controls, some
 // of them kept in the settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stroke of 1,000 moves over a 3840 × 2160 picture with the pen and with
 // the highlighter (width 100): each move's handling with its repaint.
 #include "annotate/TForm4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GrabDesktop against the floor: a bare MIT-SHM read of the same screen plus
 // its conversion to 24-bit BGR rows, on Xvfb screens started here.
 #include "../x11/XServer.h"

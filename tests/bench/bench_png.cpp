@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writers on screenshot-like pictures (flat window backgrounds, title
 // bars, text-like speckles, a photo) at 1920 × 1080 and 3840 × 2160, next to
 // zlib's deflate alone on the same Sub-filtered rows: the floor of our PNG.

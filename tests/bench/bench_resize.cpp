@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of ResizeBilinear against the plain pixel-by-pixel reference, in
 // output megapixels per second. Two kinds of picture: noise (the quick
 // estimate nearly always settles the byte) and a flat white page (every byte

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process captures, Ekranix's command line side by side with scrot,
 # under Xvfb. Not part of ctest: run it by hand on a quiet machine.
 #   tests/bench/cli_vs_scrot.sh BINARY [ROUNDS] [SIZES]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Wayland desktop capture (request to picture, whole process) side by
 # side with grim, in a headless sway session with the desktop portal. Not
 # part of ctest: run it by hand on a quiet machine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for the desktop's notification server, on the session bus.
 
 Each Notify call is written to LOG as one JSON line (its arguments, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for end-to-end tests: a private X server (and window manager) of
 # their own, stopped at the end; a private working folder.
 set -euo pipefail

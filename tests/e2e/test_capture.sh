@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Captures with the real program under a real window manager, checked with
 # ImageMagick as the independent reader: the desktop holds no pixel of our
 # window, the window command takes the focused window with its frame, and a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line of the real program under a real X server: every capture
 # option against a known pattern on the screen, every output format read
 # back by an independent reader (ImageMagick, pngcheck, djpeg), numbered

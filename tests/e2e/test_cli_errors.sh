@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage errors and failures of the command line: the exit status, one line
 # in French on standard error naming the problem, and nothing written.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A capture with no destination, as the Print key runs it: a dated name in
 # the user's Pictures folder (user-dirs.dirs, else ~/Pictures), in the
 # settings' format, its path printed; both ways of writing a region.

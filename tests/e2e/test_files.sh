@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files and processes of the real program: the clipboard helper's hidden
 # entry, files the user has protected or linked, kills during a numbered
 # save, and the limit on picture size.

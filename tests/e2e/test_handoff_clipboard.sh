@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A picture copied by the real program stays on the clipboard after the
 # program has quit (no clipboard manager here): xclip still reads it, pixel
 # for pixel the captured desktop.

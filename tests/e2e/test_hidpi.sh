@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A scaled desktop (Xft.dpi 192: 200 %, 144: 150 %): the zone overlay of -s
 # shows the screen one to one, so a zone dragged between two device pixels
 # is exactly that part of the screen, odd coordinates included, checked

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop's notification after a windowless capture, against a stand-in
 # notification server on a private bus: its arguments and thumbnail; the
 # buttons only where the server has actions, and then the program stays (in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "ekranix FICHIER": a PNG, JPEG or BMP file opens in the window, to
 # annotate; what cannot be read is said on one line, status 2, no window.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop integration.
 #   test_package.sh BINARY     (ctest) installs the build into a private
 #                              folder and checks what a desktop reads there
@@ -8,13 +9,16 @@
 check_tree() { # prefix (…/usr): the installed files, validated by the freedesktop tools
   local usr=$1
   [ -x "$usr/bin/ekranix" ] || fail "no bin/ekranix"
-  [ -f "$usr/lib/ekranix/ekranix-gui.so" ] || fail "no windows' module"
-  desktop-file-validate "$usr/share/applications/ekranix.desktop" || fail "desktop-file-validate"
-  appstreamcli validate --no-net "$usr/share/metainfo/org.ekranix.Ekranix.metainfo.xml" || fail "appstreamcli validate"
+  compgen -G "$usr/lib/*/ekranix/ekranix-gui.so" >/dev/null || fail "no windows' module"
+  # The desktop file and the AppStream file are named after the component id.
+  local id=org.ekranix.Ekranix
+  desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+  appstreamcli validate --pedantic --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop<" "$usr/share/metainfo/$id.metainfo.xml" || fail "launchable"
   [ -f "$usr/share/icons/hicolor/scalable/apps/ekranix.svg" ] || fail "no scalable icon"
   [ "$(identify -format %wx%h "$usr/share/icons/hicolor/256x256/apps/ekranix.png")" = 256x256 ] || fail "256 px icon"
   # The menu entry and its actions run options the program knows.
-  grep '^Exec=' "$usr/share/applications/ekranix.desktop" | sed 's/^Exec=ekranix *//' | while read -r args; do
+  grep '^Exec=' "$usr/share/applications/$id.desktop" | sed 's/^Exec=ekranix *//' | while read -r args; do
     [ -z "$args" ] && continue
     # shellcheck disable=SC2086
     status=0; DISPLAY= "$usr/bin/ekranix" $args 2>"$E2E_TMP/err" || status=$?

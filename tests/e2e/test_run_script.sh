@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's run command on a machine without a display: scripts/run.sh
 # starts the program on a virtual display of its own and captures it. The
 # window must be on that capture every time, not a black screen; a few runs,

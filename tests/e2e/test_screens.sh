@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Several screens on the command line: a 1600 × 1000 root with Xvfb's output
 # cut to 800 × 600 at the origin (primary) and a virtual monitor set with
 # xrandr --setmonitor lower right; --list-screens, --screen by name and by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program ends cleanly however the session ends: the X server going away
 # (logout, server death), SIGTERM, SIGHUP or SIGINT, or its main window closed
 # while the settings window is open. No crash, no hang, no message box, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page and the shell completions as installed: where each shell
 # and man look for them, loaded by the real shells, rendered by man and
 # groff without a warning, and naming every option that --help lists.

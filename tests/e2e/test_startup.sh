@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program starts with its main window laid out, stays on top, and
 # removes its working files when it is closed, and nothing else.
 . "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line in a real Wayland session: headless sway showing a known
 # picture, pipewire and the desktop portal (xdg-desktop-portal with its wlr
 # and gtk back ends) on the session's own bus. The capture must equal grim's

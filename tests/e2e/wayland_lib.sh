@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for runs in a real Wayland session: headless sway showing a known
 # picture, with Xwayland, pipewire and the desktop portal
 # (xdg-desktop-portal with its wlr and gtk back ends), all on the session's

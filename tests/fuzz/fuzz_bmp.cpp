@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the BMP reader must refuse bad input with an Error, never crash.
 #include "core/Bmp.h"
 #include "core/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes as an option value of the command line, or
 // as the user-dirs.dirs file. The parsers accept exactly what they
 // document, and the names printed back stay on one line and read back as

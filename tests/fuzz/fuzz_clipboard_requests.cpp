@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the clipboard helper's answers to any sequence of
 // requests and property deletions from other programs. Every request gets
 // exactly one notification, last; every piece of data lies within what we

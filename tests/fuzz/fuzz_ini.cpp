@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes read as a settings file give values or
 // defaults, and writing our keys into them keeps everything else.
 #include "settings/IniFile.h"

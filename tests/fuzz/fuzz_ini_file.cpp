@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the settings file as the program reads it, from bytes
 // on disk through the reader with its type, size and line limits. What is
 // read is either refused whole (defaults, never overwritten) or kept byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the command line's PNG writer, at any level, on any
 // small picture (24-bit or indexed), must give chunks with good CRCs and a
 // zlib stream that inflates to the picture's own rows, Sub-filtered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five windows created as the program does, over test doubles.
 #include "annotate/TForm4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One application object for every widget test of a program.
 #include "app/EkranixApplication.h"

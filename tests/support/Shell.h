@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs an independent tool through the shell: its exit status and output.
 #include <sys/wait.h>

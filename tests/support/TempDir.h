@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private temporary folder removed at the end of the test.
 #include "app/WorkingDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The resampler written plainly, pixel by pixel, with nothing computed ahead
 // or shared: what the fast one must match byte for byte. 24-bit sources only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit-free steps of the command line: option values, the grab with
 // its delay and resize, and the files it writes.
 #include "app/CommandLineCapture.h"

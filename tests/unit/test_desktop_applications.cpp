@@ -1,162 +1,237 @@
-#include "settings/DesktopApplications.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The applications offered for BMP files and the ones the user adds, on a
+// private desktop (its own XDG folders), checked against GLib's launcher,
+// xdg-mime and desktop-file-validate.
+#include "platform/gio/GioApplications.h"
 
-#include "core/Bmp.h"
 #include "core/Errors.h"
 #include "support/Shell.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ekx;
+using ekx::testing::Slurp;
 using ekx::testing::TempDir;
 
 namespace {
 
-void Spit(const std::string& path, const std::string& text)
+namespace fs = std::filesystem;
+
+void Spit(const std::string& path, const std::string& text, bool executable = false)
 {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+    if (executable)
+        fs::permissions(path, fs::perms::owner_all);
 }
 
-std::string Entry(const std::string& name, const std::string& mime, const std::string& extra = "")
+// One word for sh, whatever the text holds.
+std::string Quote(const std::string& text)
 {
-    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + name + " %f\nIcon=" + name
-        + "\nMimeType=" + mime + "\n" + extra;
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
-std::vector<std::string> Ids(const std::vector<DesktopApplication>& apps)
+// GLib reads the XDG folders once per process: each look at the desktop is
+// taken from a fresh child process, which hands back what it saw as text.
+std::string InChild(const std::function<std::string()>& look)
 {
-    std::vector<std::string> out;
-    for (const auto& a : apps)
-        out.push_back(a.id);
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        try {
+            out = look();
+        } catch (const Error& e) {
+            out = std::string("Error: ") + e.what();
+        }
+        const char* p = out.data();
+        for (std::size_t left = out.size(); left > 0;) {
+            const ssize_t n = ::write(fds[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     return out;
 }
 
-// A private desktop: user data and config folders plus one system folder.
+// "id=name" lines, in the order offered.
+std::string Offered()
+{
+    std::string out;
+    for (const auto& app : ApplicationsForType("image/bmp"))
+        out += app.desktopId + "=" + app.name + "\n";
+    return out;
+}
+
+// A desktop of its own: the user's data and config folders, one system
+// data folder, in French, under a named desktop environment.
 struct Desktop {
-    TempDir home, system, config;
-    Desktop()
+    TempDir root;
+    std::string data = root / "data", system = root / "system", config = root / "config";
+    explicit Desktop(const char* environment)
     {
-        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", system.path().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        ::setenv("XDG_CONFIG_DIRS", (config / "none").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", system.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (root / "etc").c_str(), 1);
+        ::setenv("XDG_CURRENT_DESKTOP", environment, 1);
+        ::setenv("LANGUAGE", "fr", 1);
+    }
+    ~Desktop() { ::unsetenv("XDG_CURRENT_DESKTOP"); }
+    // An installed entry, indexed as the system's package triggers do.
+    void entry(const std::string& id, const std::string& keys, const std::string& mime = "image/bmp;")
+    {
+        Spit(system + "/applications/" + id, "[Desktop Entry]\nType=Application\nMimeType=" + mime + "\n" + keys);
+        ekx::testing::Shell("update-desktop-database " + Quote(system + "/applications"));
     }
 };
 
 } // namespace
 
-TEST(DesktopApplications, ListsTheApplicationsOfATypeDefaultFirst)
+// Only the entries a menu of this desktop would show, under their French names.
+TEST(DesktopApplications, OffersWhatTheDesktopShows)
 {
-    Desktop d;
-    Spit(d.system / "applications/viewer.desktop", Entry("Viewer", "image/png;image/bmp;"));
-    Spit(d.system / "applications/kde/paint.desktop", Entry("Paint", "image/bmp;", "Name[fr]=Peinture\n"));
-    Spit(d.system / "applications/text.desktop", Entry("Text", "text/plain;"));
-    Spit(d.system / "applications/hidden.desktop", Entry("Hidden", "image/bmp;", "Hidden=true\n"));
-    Spit(d.system / "applications/removed.desktop", Entry("Removed", "image/bmp;"));
-    Spit(d.system / "applications/extra.desktop", Entry("Extra", "text/plain;"));
-    Spit(d.system / "applications/gone.desktop", "not an entry");
-    Spit(d.config / "mimeapps.list", "[Default Applications]\nimage/bmp=kde-paint.desktop;missing.desktop\n"
-                                     "[Added Associations]\nimage/bmp=extra.desktop;\n"
-                                     "[Removed Associations]\nimage/bmp=removed.desktop;\n");
+    Desktop d("XFCE");
+    const std::string program = d.root / "my prog";
+    Spit(program, "#!/bin/sh\n", true);
+    const std::string spacedExec = "Exec=\"" + d.root.path() + "/my\\sprog\" %f\n";
 
-    const auto apps = ApplicationsForMimeType("image/bmp");
-    EXPECT_EQ(Ids(apps), (std::vector<std::string>{"kde-paint.desktop", "extra.desktop", "viewer.desktop"}));
-    ASSERT_FALSE(apps.empty());
-    EXPECT_EQ(apps[0].name, "Peinture");
-    EXPECT_EQ(apps[0].icon, "Paint");
-
-    // The user's own entry hides the system one of the same id.
-    Spit(d.home / "data/applications/viewer.desktop", Entry("Mine", "image/bmp;"));
-    EXPECT_EQ(FindDesktopApplication("viewer.desktop")->name, "Mine");
-    EXPECT_FALSE(FindDesktopApplication("hidden.desktop"));
-    EXPECT_FALSE(FindDesktopApplication("../viewer.desktop"));
+    struct Case { const char* id; std::string keys; const char* mime; bool offered; const char* name; };
+    const Case cases[] = {
+        {"viewer.desktop", "Name=Viewer\nName[fr]=Visionneuse\nExec=true %f\n", "image/bmp;", true, "Visionneuse"},
+        {"nodisplay.desktop", "Name=NoDisplay\nExec=true %f\nNoDisplay=true\n", "image/bmp;", false, ""},
+        {"hidden.desktop", "Name=Hidden\nExec=true %f\nHidden=true\n", "image/bmp;", false, ""},
+        {"kde-only.desktop", "Name=KDE only\nExec=true %f\nOnlyShowIn=KDE;\n", "image/bmp;", false, ""},
+        {"xfce-only.desktop", "Name=XFCE only\nExec=true %f\nOnlyShowIn=XFCE;\n", "image/bmp;", true, "XFCE only"},
+        {"not-xfce.desktop", "Name=Not XFCE\nExec=true %f\nNotShowIn=XFCE;\n", "image/bmp;", false, ""},
+        {"tryexec.desktop", "Name=TryExec\nExec=true %f\nTryExec=/nonexistent/prog\n", "image/bmp;", false, ""},
+        // "\s" is a space of the file: GLib finds the program behind it.
+        {"spaced.desktop", "Name=Espacé\n" + spacedExec, "image/bmp;", true, "Espacé"},
+        {"missing.desktop", "Name=Missing\nExec=" + d.root.path() + "/my %f\n", "image/bmp;", false, ""},
+        {"text.desktop", "Name=Text\nExec=true %f\n", "text/plain;", false, ""},
+    };
+    for (const Case& c : cases)
+        d.entry(c.id, c.keys, c.mime);
+    const std::string offered = InChild(Offered);
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.id) + "=" + c.name + "\n";
+        if (c.offered)
+            EXPECT_NE(offered.find(line), std::string::npos) << c.id << " not offered:\n" << offered;
+        else
+            EXPECT_EQ(offered.find(std::string(c.id) + "="), std::string::npos) << c.id << " offered:\n" << offered;
+    }
 }
 
-TEST(DesktopApplications, AnyProgramBecomesAnEntryThatRunsExactlyIt)
+// The default comes first: the desktop's own list before the common one.
+TEST(DesktopApplications, DefaultOfTheDesktopFirst)
 {
-    Desktop d;
-    const std::string program = "/opt/my tools/edit$\"x\".sh";
-    const DesktopApplication app = CreateDesktopEntry(program, "image/bmp");
-    EXPECT_EQ(app.id, "ekranix-edit__x_.sh.desktop");
-    std::ifstream in(d.home / ("data/applications/" + app.id));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("Exec=\"/opt/my tools/edit\\\\$\\\\\"x\\\\\".sh\" %f\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("MimeType=image/bmp;\n"), std::string::npos);
-    EXPECT_EQ(Ids(ApplicationsForMimeType("image/bmp")), std::vector<std::string>{app.id});
-
-    EXPECT_THROW(CreateDesktopEntry("/bin/x\nExec=evil", "image/bmp"), Error);
+    struct Case { const char* environment; const char* first; };
+    const Case cases[] = {{"XFCE", "xfce-viewer.desktop"}, {"GNOME", "viewer.desktop"}, {"KDE", "viewer.desktop"}};
+    for (const Case& c : cases) {
+        Desktop d(c.environment);
+        d.entry("viewer.desktop", "Name=Viewer\nExec=true %f\n");
+        d.entry("xfce-viewer.desktop", "Name=XFCE viewer\nExec=true %f\n");
+        d.entry("other.desktop", "Name=Other\nExec=true %f\n");
+        Spit(d.config + "/mimeapps.list", "[Default Applications]\nimage/bmp=viewer.desktop\n");
+        Spit(d.config + "/xfce-mimeapps.list", "[Default Applications]\nimage/bmp=xfce-viewer.desktop\n");
+        const std::string offered = InChild(Offered);
+        EXPECT_EQ(offered.substr(0, offered.find('=')), c.first) << c.environment << ":\n" << offered;
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), '\n'), 3) << offered;
+    }
 }
 
-// Quotes only where the desktop entry rules require them, escapes inside
-// them, and the file's own escapes on top.
-TEST(DesktopApplications, ExecArgumentsQuotedOnlyWhenNeeded)
+// Any program becomes an application through GIO; made the default, it is
+// offered first, desktop-file-validate accepts its entry and GLib's launcher
+// runs exactly it on a file, whatever its path holds. xdg-mime, whose own
+// reader of Exec lines knows no quoting, names it when its path is plain.
+TEST(DesktopApplications, ChosenProgramBecomesTheDefaultAndRuns)
+{
+    struct Case { const char* program; bool plain; };
+    const Case cases[] = {{"viewer", true}, {"mes outils/édit \"1\" l'$x (b)`y`\\z", false}};
+    for (const Case& c : cases) {
+        Desktop d("XFCE");
+        const std::string program = d.root / c.program;
+        Spit(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n", true);
+        d.entry("other.desktop", "Name=Other\nExec=true %f\n");
+
+        const std::string id = InChild([&] {
+            const ApplicationChoice app = CreateApplication(program, "image/bmp");
+            SetDefaultApplication(app.desktopId, "image/bmp");
+            return app.desktopId;
+        });
+        ASSERT_FALSE(id.empty()) << c.program;
+        ASSERT_EQ(id.rfind("Error", 0), std::string::npos) << id;
+        const std::string offered = InChild(Offered);
+        EXPECT_EQ(offered.rfind(id + "=", 0), 0u) << offered;
+        EXPECT_NE(offered.find("other.desktop=Other\n"), std::string::npos) << offered;
+
+        const std::string entry = d.data + "/applications/" + id;
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        const auto [valid, validOut] = ekx::testing::Shell("desktop-file-validate " + Quote(entry) + " 2>&1");
+        EXPECT_EQ(valid, 0) << validOut << Slurp(entry);
+        if (c.plain) {
+            EXPECT_EQ(ekx::testing::Capture("env -u XDG_CURRENT_DESKTOP xdg-mime query default image/bmp"), id + "\n");
+        }
+
+        const std::string picture = d.root / "une capture 'a'.bmp";
+        Spit(picture, "BM");
+        const auto [status, out] = ekx::testing::Shell("gio launch " + Quote(entry) + " " + Quote(picture) + " 2>&1");
+        EXPECT_EQ(status, 0) << out << Slurp(entry);
+        // gio returns once the program is started: wait for its answer.
+        for (int i = 0; i < 200 && !fs::exists(program + ".out"); ++i)
+            ::usleep(50000);
+        EXPECT_EQ(Slurp(program + ".out"), picture + "\n") << Slurp(entry);
+    }
+}
+
+TEST(DesktopApplications, RefusesWhatNoEntryCanName)
+{
+    Desktop d("XFCE");
+    struct Case { const char* what; std::function<void()> act; };
+    const Case cases[] = {
+        {"line break", [] { CreateApplication("/bin/x\nExec=evil", "image/bmp"); }},
+        {"percent", [] { CreateApplication("/opt/50%/x", "image/bmp"); }},
+        {"unknown id", [] { SetDefaultApplication("nowhere.desktop", "image/bmp"); }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InChild([&] { c.act(); return std::string("accepted"); }).rfind("Error: ", 0), 0u) << c.what;
+    EXPECT_FALSE(fs::exists(d.data + "/applications")) << "an entry was written";
+}
+
+TEST(DesktopApplications, ExecWordQuotedOnlyWhenNeeded)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"/usr/bin/gimp", "/usr/bin/gimp"},
         {"/opt/été/paint-2.0_x+y", "/opt/été/paint-2.0_x+y"},
         {"/opt/a b/c", "\"/opt/a b/c\""},
         {"/opt/it's", "\"/opt/it's\""},
-        {"/opt/a$b", "\"/opt/a\\\\$b\""},
-        {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
-        {"/opt/a`b\"c", "\"/opt/a\\\\`b\\\\\"c\""},
-        {"/opt/50%", "/opt/50%%"},
-        {"/opt/50% off", "\"/opt/50%% off\""},
-        {"/opt/(x)", "\"/opt/(x)\""},
-        {"", "\"\""},
+        {"/opt/a$b`c\"d\\e", "\"/opt/a\\$b\\`c\\\"d\\\\e\""},
     };
-    for (const auto& [argument, written] : cases)
-        EXPECT_EQ(ExecArgument(argument), written) << argument;
-}
-
-// The written entry, run by two independent readers of Exec lines: the
-// generic xdg-open of a session without a desktop environment (a plain
-// word reader) and GLib's launcher (the full quoting rules). Each must
-// start exactly the chosen program on the file.
-TEST(DesktopApplications, ChosenProgramStartsUnderTheRealLaunchers)
-{
-    Desktop d;
-    TempDir work;
-    const std::string picture = work / "capture.bmp";
-    WriteBmpFile(Bitmap(4, 4), picture);
-    const auto type = ekx::testing::Capture("xdg-mime query filetype '" + picture + "'");
-    ASSERT_FALSE(type.empty());
-    const std::string mime = type.substr(0, type.find_first_of(";\n"));
-
-    auto handler = [&](const std::string& path) {
-        Spit(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-        return path + ".out";
-    };
-    auto received = [](const std::string& out) {
-        std::ifstream in(out);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    const std::string env = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION "
-                            "-u GNOME_DESKTOP_SESSION_ID -u MATE_DESKTOP_SESSION_ID -u LXQT_SESSION_CONFIG "
-                            "DISPLAY=:65001 ";
-
-    // A plain path, as most programs have: the generic xdg-open runs it.
-    const std::string plain = handler(work / "viewer");
-    const DesktopApplication app = CreateDesktopEntry(work / "viewer", mime);
-    Spit(d.config / "mimeapps.list", "[Default Applications]\n" + mime + "=" + app.id + "\n");
-    const auto [status, out] = ekx::testing::Shell(env + "xdg-open '" + picture + "' 2>&1");
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(received(plain), picture + "\n");
-
-    // A path that needs quoting: GLib undoes the quotes and escapes (no "%"
-    // here: GLib looks for the program before it turns "%%" back into "%").
-    std::filesystem::create_directories(work / "my tools");
-    const std::string odd = handler(work / "my tools/édit $x \"1\" (b)'s");
-    const DesktopApplication oddApp = CreateDesktopEntry(work / "my tools/édit $x \"1\" (b)'s", mime);
-    const std::string entry = d.home / ("data/applications/" + oddApp.id);
-    const auto [gioStatus, gioOut] = ekx::testing::Shell(env + "gio launch '" + entry + "' '" + picture + "' 2>&1");
-    EXPECT_EQ(gioStatus, 0) << gioOut;
-    for (int i = 0; i < 100 && !std::filesystem::exists(odd); ++i)
-        ::usleep(50000); // gio starts it and returns
-    EXPECT_EQ(received(odd), picture + "\n");
+    for (const auto& [path, word] : cases)
+        EXPECT_EQ(ExecWord(path), word) << path;
 }

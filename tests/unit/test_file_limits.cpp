@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files the program reads and writes: links, special files, protected
 // files, kills during a write, and the limits on what it reads.
 #include "app/CommandLineCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mail parameter list and the message it describes.
 #include "output/MailList.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking a buffer's pages in advance changes nothing in it, whatever its
 // size and alignment: a fresh buffer stays zero, a written one keeps its bytes.
 #include "core/Pages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's PNG writer: at every level, files that pngcheck
 // accepts and that libpng decodes to the very pixels, in the same chunks
 // as the window's PNG files.

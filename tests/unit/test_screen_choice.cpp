@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing one screen or all of them from a list of screen rectangles, as
 // every screen source provides it.
 #include "capture/ScreenChoice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows on a scaled desktop: one picture pixel is one device pixel in
 // the zone overlay and on the picture, whatever logical positions the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window with a picture shown, driven with Qt Test mouse events on
 // the picture, for the annotation tests.

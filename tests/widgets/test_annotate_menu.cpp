@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool menu, the tool and colour choices, the pointers and the gesture
 // frame's rules.
 #include "annotate/TForm4.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pen and highlighter strokes, the recording of edits, and the negative.
 #include "test_annotate_fixture.h"
 

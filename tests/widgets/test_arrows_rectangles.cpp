@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arrows and rectangles: the rubber-band previews and the finished figures.
 #include "test_annotate_fixture.h"
 

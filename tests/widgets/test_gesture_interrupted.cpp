@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A gesture over the picture cut short by a shortcut while the button is
 // still held: another tool (Ctrl+E / Ctrl+S), undo (Ctrl+Z) or redo
 // (Ctrl+Shift+Z). Nothing of it may stay behind or be recorded, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that hand the picture to other programs, over the doubles:
 // their messages, the working files they write, the application minimised
 // and brought back, the mail client's answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-offs through the real xdg-open and xdg-email, to fake handlers
 // registered in a private desktop (XDG_DATA_HOME, XDG_CONFIG_HOME, and
 // XDG_DATA_DIRS holding only the MIME database, so no installed program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files given on the command line: the three formats by their
 // content, transparency on white, and every file that cannot be opened
 // refused with a French message naming it, before any large allocation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop portal's client: against a fake portal on a private bus for
 // the answers a real portal will not give on demand (refusal, silence, a
 // portal without Screenshot), and the picture file read as untrusted input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of the program is not a close of the settings window: closing the
 // main window while the settings are open ends the program at once, with no
 // check, no message and nothing written, whatever the settings hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One settings file, one saving format: the settings window, the save rule
 // and the command line's numbered saving all read the same choice from it,
 // for every combination of the four format keys.

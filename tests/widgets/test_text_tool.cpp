@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text dialog, the floating label and drawing the text in.
 #include "annotate/TForm4.h"
 #include "test_annotate_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window after the commands that give it a picture: shown again
 // whatever failed, and sized so the picture shows whole where it can.
 #include "app/ImageView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words and looks of the main window: Qt's own dialogs in French, the
 // save dialog's formats, status texts that fit their panels, the delay
 // field's buttons and the toolbar as a screen reader hears it.

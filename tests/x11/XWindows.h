@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows with known pixels for screen tests, made with plain xcb on their
 // own connection (closing it destroys them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy command on a real X server: xclip reads the picture back exactly
 // (ImageMagick decodes it) while we own the clipboard, and again from our
 // helper process once we have let it go, as when the program quits; with a

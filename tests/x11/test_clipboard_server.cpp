@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper that keeps a copied picture on the clipboard once the program
 // has quit, against a real X server, read back by xclip and decoded by
 // ImageMagick: exact pixels in both formats, in one piece and in pieces

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The foreground window's outer rectangle: from EWMH properties set by hand
 // (every failure path, exact arithmetic), then under a real openbox, checked
 // against xwininfo and xprop; the whole screen when there is no such window.

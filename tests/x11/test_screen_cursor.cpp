@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer in grabs: placed by xdotool, read through XFixes, drawn at
 // cursor − hotspot − rect origin, cut at the edges; never in the plain pixels.
 #include "XServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen sizes from a real server: the primary output from RandR (set up
 // with xrandr so that it differs from the root window), the desktop, and the
 // work area from _NET_WORKAREA (set with xprop).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixels read from a real X server: a known pattern on the screen, grabbed
 // through shared memory and through plain banded GetImage requests, checked
 // against the pattern and against ImageMagick's own reading of the root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On Qt's own connection, as the program uses it: a vanished window and a
 // grab past the screen raise no X error for Qt to report, the pixels are
 // right, and the connection is still open and Qt's after the source goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen source against a scripted X server on a socket pair: what a
 // faulty or hostile server describes (a row padding of 0, a pixel format
 // we cannot split, a property longer than its reply) gives an error or is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window on a real X server under a window manager, driven
 // from outside with xdotool as a user would: opened from the toolbar, a
 // format and a width chosen, closed with "Ok", the file written.

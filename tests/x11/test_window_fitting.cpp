@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's fitting and stacking under a real window manager: the
 // frame openbox puts around us must count whatever the timing of its
 // reparenting, and switching stay-on-top while hidden must keep our window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Check boxes and radio buttons whose handler runs on every change of
 // state, whether the user or the program makes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line text field that tells when the input focus enters it, and a
 // label with its caption.

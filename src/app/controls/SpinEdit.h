@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An integer field with up and down buttons that keeps its text exactly as
 // typed. The value is the integer in the text, or the minimum when the text

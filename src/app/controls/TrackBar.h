@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A horizontal slider whose position stays within its range; Change runs on
 // every real change of position, by the user or by the program.

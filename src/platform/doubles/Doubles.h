@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test doubles of the desktop services: scripted answers, and a record of
 // what the program asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real desktop services of a Linux session.
 #include "platform/Services.h"

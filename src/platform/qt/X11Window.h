@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the X window manager does to our top-level windows, asked of the
 // server directly: Qt's own idea of the frame is only known once the window

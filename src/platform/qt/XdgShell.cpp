@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/XdgShell.h"
 
 #include "core/Errors.h"
-#include "settings/DesktopApplications.h"
+#include "platform/gio/GioApplications.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -22,10 +23,7 @@ void XdgShell::openFile(const std::string& path)
 
 void XdgShell::setDefaultBmpApplication(const std::string& desktopId)
 {
-    const int code = QProcess::execute(QStringLiteral("xdg-mime"),
-                                       {QStringLiteral("default"), Q(desktopId), QStringLiteral("image/bmp")});
-    if (code != 0)
-        throw Error("Impossible de choisir « " + desktopId + " » comme programme des fichiers BMP.");
+    SetDefaultApplication(desktopId, "image/bmp");
 }
 
 namespace {
@@ -102,16 +100,12 @@ void XdgShell::sendMail(const MailMessage& message)
 
 std::vector<ApplicationChoice> XdgShell::applicationsFor(const std::string& mimeType)
 {
-    std::vector<ApplicationChoice> out;
-    for (const auto& app : ApplicationsForMimeType(mimeType))
-        out.push_back({app.id, app.name, app.icon});
-    return out;
+    return ApplicationsForType(mimeType);
 }
 
 ApplicationChoice XdgShell::addApplication(const std::string& program, const std::string& mimeType)
 {
-    const DesktopApplication app = CreateDesktopEntry(program, mimeType);
-    return {app.id, app.name, app.icon};
+    return CreateApplication(program, mimeType);
 }
 
 } // namespace ekx

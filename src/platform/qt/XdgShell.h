@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "platform/Shell.h"
 
 namespace ekx {
 
-// freedesktop hand-offs: xdg-open, xdg-mime, xdg-email, always with
-// argument lists (no shell ever parses a path).
+// freedesktop hand-offs: xdg-open and xdg-email, always with argument lists
+// (no shell ever parses a path); the applications for a type through GIO.
 class XdgShell : public Shell {
 public:
     void openFile(const std::string& path) override;

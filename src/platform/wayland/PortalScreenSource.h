@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's screen in a Wayland session: sizes from Qt's screens, pixels
 // from a fresh portal picture at each read (a capture reads once), cut to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen of a Wayland session, through the desktop portal
 // (org.freedesktop.portal.Screenshot on the session bus). Needs a Qt

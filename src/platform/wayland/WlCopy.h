@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clipboard of a Wayland session once we have quit: wl-copy
 // (wl-clipboard) takes the bytes on its standard input and serves them

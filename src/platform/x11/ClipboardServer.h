@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a picture on the X clipboard once the program that copied it is
 // gone: under X11 the owner serves the data itself, so without a clipboard

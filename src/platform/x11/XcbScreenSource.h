@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X11 screen through xcb: exact pixels (MIT-SHM when the server has it),
 // the primary output from RandR, the cursor from XFixes and the active
