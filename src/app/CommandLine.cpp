@@ -409,11 +409,13 @@ int Run(int argc, char** argv, const Plan& plan)
                  "l'écran entier.");
         if (r.pointer)
             Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
-        screen = std::make_unique<PictureScreenSource>([&] {
+        screen = std::make_unique<PictureScreenSource>([&](std::vector<ScreenOutput>& screens) {
             Bitmap grabbed;
+            std::vector<ScreenOutput> logical;
             GuiCall call;
             call.op = GuiCall::PortalGrab;
             call.grabbed = &grabbed;
+            call.screens = &logical;
             call.windows = r.kind == CaptureKind::Select || r.edit;
             GuiEntry* entry = LoadGui();
             gui.loaded = true;
@@ -423,6 +425,8 @@ int Run(int argc, char** argv, const Plan& plan)
                 throw Cancelled(call.message);
             if (status != 0)
                 throw Error(call.message);
+            // The picture covers every output, at the scale of the finest.
+            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
             return grabbed;
         });
     } else {
@@ -451,7 +455,8 @@ int Run(int argc, char** argv, const Plan& plan)
         GuiCall call;
         call.op = GuiCall::PickZone;
         call.picture = picture.get();
-        call.desktop = screen->desktopRect();
+        // On Wayland the overlay lies over the primary output, the part grabbed.
+        call.desktop = IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
         GuiEntry* entry = LoadGui();
         gui.loaded = true;
         if (entry(argc, argv, &call) == 0)

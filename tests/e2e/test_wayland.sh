@@ -30,7 +30,8 @@ run() { # name, then the command line: status, standard error kept
   echo "$status" >"$T/$name.status"
 }
 run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
-run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T" "$binary" -f -o "$T/nobus.png"
+mkdir -m 700 "$T/nobus-runtime" # a runtime folder with no bus in it
+run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T/nobus-runtime" "$binary" -f -o "$T/nobus.png"
 
 wl_start_portals
 
@@ -108,6 +109,28 @@ done
 sleep 1
 grim "$T/overlay.png"
 kill "$zone"; wait "$zone" 2>/dev/null
+
+# Two outputs: the second at scale 2, right of the first and lower; then
+# both at scale 2, the primary (the first) right of the other. The portal's
+# picture shows the layout at the finest scale: each part must be grim's.
+swaymsg create_output >/dev/null
+screens() { # phase
+  local p=$1
+  grim "$T/grim-$p.png"
+  "$binary" --list-screens >"$T/list-$p.out" 2>"$T/list-$p.err"
+  grim -o HEADLESS-1 "$T/grim-$p-1.png"
+  grim -o HEADLESS-2 "$T/grim-$p-2.png"
+  run "f-$p" "$binary" -f -o "$T/f-$p.png"
+  run "all-$p" "$binary" --all-screens -o "$T/all-$p.png"
+  run "name-$p" "$binary" --screen HEADLESS-2 -o "$T/name-$p.png"
+  run "number-$p" "$binary" --screen 0 -o "$T/number-$p.png"
+}
+swaymsg output HEADLESS-1 pos 0 0 >/dev/null
+swaymsg output HEADLESS-2 mode 400x300 pos 640 100 scale 2 >/dev/null
+screens mixed
+swaymsg output HEADLESS-1 scale 2 pos 200 50 >/dev/null
+swaymsg output HEADLESS-2 pos 0 0 >/dev/null
+screens double
 EOF
 
 wl_run session.sh
@@ -143,6 +166,23 @@ same "$T/window-clip.png" "$T/grim.png"
 [ ! -s "$T/full.err" ] || fail "-f: unexpected message $(cat "$T/full.err")"
 # The portal's file, made for us in /tmp, does not stay there.
 [ ! -s "$T/leftover" ] || fail "the portal's file was left behind: $(cat "$T/leftover")"
+
+# The primary output at the picture's scale is grim's reading of it; at a
+# coarser scale than the picture, its part of grim's whole picture.
+convert "$T/grim-mixed.png" -crop 1280x960+0+0 +repage "PNG24:$T/grim-mixed-1.png"
+[ "$(cat "$T/list-mixed.out")" = "$(printf '0 HEADLESS-1 1280x960+0+0 principal\n1 HEADLESS-2 400x300+1280+200')" ] \
+  || fail "--list-screens printed: $(cat "$T/list-mixed.out" "$T/list-mixed.err")"
+[ "$(cat "$T/list-double.out")" = "$(printf '0 HEADLESS-1 640x480+400+100 principal\n1 HEADLESS-2 400x300+0+0')" ] \
+  || fail "--list-screens printed: $(cat "$T/list-double.out" "$T/list-double.err")"
+for p in mixed double; do
+  for case in f all name number; do
+    status "$case-$p" 0
+  done
+  same "$T/f-$p.png" "$T/grim-$p-1.png"
+  same "$T/number-$p.png" "$T/grim-$p-1.png"
+  same "$T/name-$p.png" "$T/grim-$p-2.png"
+  same "$T/all-$p.png" "$T/grim-$p.png"
+done
 
 for case in noportal nobus; do
   status $case 2
