@@ -1,10 +1,13 @@
 #include "platform/wayland/PortalScreenSource.h"
 
 #include "capture/ScreenChoice.h"
+#include "platform/wayland/PortalPicker.h"
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <cstdlib>
 
 namespace ekx {
 
@@ -26,6 +29,17 @@ void PortalScreenSource::readRect(const Rect& rect, Bitmap& out)
             origin = {s.rect.left, s.rect.top};
     out.reset(out.width(), out.height());
     CopyRect(picture, out, -(origin.x + rect.left), -(origin.y + rect.top));
+}
+
+std::unique_ptr<Bitmap> PortalScreenSource::pickWindow()
+{
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!PortalOffersPicker(desktops ? desktops : ""))
+        return nullptr;
+    PortalOptions options;
+    options.interactive = true;
+    // The picture is what the user picked, as it is.
+    return std::make_unique<Bitmap>(TakePortalScreenshot(options));
 }
 
 } // namespace ekx
