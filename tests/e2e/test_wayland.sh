@@ -3,10 +3,14 @@
 # and gtk back ends) on the session's own bus. The capture must equal grim's
 # reading of the same screen pixel for pixel, also with DISPLAY naming the
 # session's Xwayland (whose X11 root is black), and so must the window's
-# desktop capture and the copy read back after the program has quit; with
-# no portal on the bus, exit 2 and no file.
+# desktop capture, the copy read back after the program has quit, a zone
+# dragged on the overlay (on Xwayland and on Qt's Wayland plugin) and each
+# output of a layout of two, one or both at scale 2; with no portal on the
+# bus, exit 2 and no file.
 . "$(dirname "$0")/wayland_lib.sh"
 wl_prepare "$1" 640x480
+cc -O -o "$T/bin/wayland-pointer" "$(dirname "$0")/wayland_pointer.c" -l:libwayland-client.so.0 \
+  || fail "the virtual pointer did not build"
 
 cat >"$T/session.sh" <<'EOF'
 set -u
@@ -99,8 +103,10 @@ timeout 10 wl-paste --type image/png >"$T/window-clip.png" 2>"$T/window-clip.err
 wl-copy --clear
 
 # On Qt's Wayland plugin the overlay lies exactly over the screen, the
-# frozen picture one to one (a tiled window would be framed and shifted).
-"$binary" -s -o "$T/native-zone.png" >/dev/null 2>&1 &
+# frozen picture one to one (a tiled window would be framed and shifted),
+# and a zone dragged on it with a pointer of the compositor's own (a
+# virtual pointer device; grim would show its cursor) is grim's crop.
+"$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
 zone=$!
 for _ in $(seq 100); do
   swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
@@ -108,7 +114,13 @@ for _ in $(seq 100); do
 done
 sleep 1
 grim "$T/overlay.png"
-kill "$zone"; wait "$zone" 2>/dev/null
+# A first move while Qt takes the new pointer (the compositor sends it the
+# position on taking it).
+printf '%s\n' "move 40 50 640 480" "move 50 60 640 480" press "move 150 110 640 480" "move 250 160 640 480" release \
+  | "$T/bin/wayland-pointer" >"$T/pointer.out" 2>"$T/pointer.err"
+for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
+kill "$zone" 2>/dev/null
+wait "$zone"; echo "$?" >"$T/native-zone.status"
 
 # Two outputs: the second at scale 2, right of the first and lower; then
 # both at scale 2, the primary (the first) right of the other. The portal's
@@ -158,6 +170,8 @@ same "$T/active.png" "$T/grim.png"
 same "$T/clip.png" "$T/grim.png"
 same "$T/zone.png" "$T/grim-zone.png"
 same "$T/overlay.png" "$T/grim.png"
+status native-zone 0
+same "$T/native-zone.png" "$T/grim-zone.png"
 [ "$(cat "$T/clip.out")" = "$T/clip-file.png" ] || fail "-c -o: printed $(cat "$T/clip.out")"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
