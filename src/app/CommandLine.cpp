@@ -47,8 +47,8 @@ Capture (une seule) :
                           d'au moins 1 pixel)
   -s, --select            une zone choisie à la souris sur l'écran figé
                           (Échap annule)
-      --screen NOM|N      l'écran de ce nom (sortie RandR) ou de ce
-                          numéro, comme les liste --list-screens
+      --screen NOM|N      l'écran de ce nom (sortie RandR ou Wayland)
+                          ou de ce numéro, comme les liste --list-screens
       --all-screens       tout le bureau, tous les écrans ensemble (noir
                           entre les écrans)
       --list-screens      afficher les écrans (numéro, nom, LxH+X+Y, et
@@ -80,6 +80,10 @@ Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
 avec « -o - »), une ligne par fichier ; un nom qui contient un saut de
 ligne ou un autre caractère de contrôle s'affiche sous la forme $'...'
 du shell. Chaque option à valeur ne se donne qu'une fois.
+
+Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
+les sorties du compositeur (la première est l'écran principal), placées
+dans son image de toutes les sorties.
 
 Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
 une sélection annulée ; 2 si la capture ou l'écriture a échoué.
