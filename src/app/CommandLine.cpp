@@ -446,11 +446,18 @@ int Run(int argc, char** argv, const Plan& plan)
     }
     // A screen that is not there is a mistake in the command, seen before the delay.
     if (r.kind == CaptureKind::Screen) {
+        // Asking a Wayland session takes a picture: its failure is the
+        // capture's, not the command's.
+        const auto screens = screen->screens();
         try {
-            ChooseScreen(screen->screens(), r.screen);
+            ChooseScreen(screens, r.screen);
         } catch (const Error& e) {
             return Usage(e.what());
         }
+        // The capture comes after the delay, in a picture of its own.
+        if (r.delaySeconds > 0)
+            if (auto* picture = dynamic_cast<PictureScreenSource*>(screen.get()))
+                picture->discard();
     }
 
     SleepPause pause;

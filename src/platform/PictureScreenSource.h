@@ -35,7 +35,11 @@ public:
     // The picture everything is read from (taken now if not yet).
     const Bitmap& picture();
     // The next read takes a fresh picture.
-    void discard() { picture_ = Bitmap(); }
+    void discard()
+    {
+        picture_ = Bitmap();
+        screens_.clear();
+    }
 
 private:
     TakeWithScreens take_;

@@ -34,6 +34,7 @@ run() { # name, then the command line: status, standard error kept
   echo "$status" >"$T/$name.status"
 }
 run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
+run noportal-screen env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" --screen 0 -o "$T/noportal-screen.png"
 mkdir -m 700 "$T/nobus-runtime" # a runtime folder with no bus in it
 run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T/nobus-runtime" "$binary" -f -o "$T/nobus.png"
 
@@ -103,10 +104,8 @@ timeout 10 wl-paste --type image/png >"$T/window-clip.png" 2>"$T/window-clip.err
 wl-copy --clear
 
 # On Qt's Wayland plugin the overlay lies exactly over the screen, the
-# frozen picture one to one (a tiled window would be framed and shifted),
-# and a zone dragged on it with a pointer of the compositor's own (a
-# virtual pointer device; grim would show its cursor) is grim's crop.
-"$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
+# frozen picture one to one (a tiled window would be framed and shifted).
+"$binary" -s -o "$T/overlay-zone.png" >/dev/null 2>&1 &
 zone=$!
 for _ in $(seq 100); do
   swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
@@ -114,13 +113,29 @@ for _ in $(seq 100); do
 done
 sleep 1
 grim "$T/overlay.png"
-# A first move while Qt takes the new pointer (the compositor sends it the
-# position on taking it).
-printf '%s\n' "move 40 50 640 480" "move 50 60 640 480" press "move 150 110 640 480" "move 250 160 640 480" release \
-  | "$T/bin/wayland-pointer" >"$T/pointer.out" 2>"$T/pointer.err"
+kill "$zone"; wait "$zone" 2>/dev/null
+
+# And a zone dragged on it is grim's crop: the pointer, a virtual pointer
+# device of the compositor's, is there before the program starts (Qt takes
+# the seat's pointer when it connects), its cursor out of the zone.
+mkfifo "$T/pointer.fifo"
+"$T/bin/wayland-pointer" <"$T/pointer.fifo" >"$T/pointer.out" 2>"$T/pointer.err" &
+pointer=$!
+exec 3>"$T/pointer.fifo"
+for _ in $(seq 50); do [ -s "$T/pointer.out" ] && break; sleep 0.1; done
+echo "move 620 470 640 480" >&3
+"$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
+zone=$!
+for _ in $(seq 100); do
+  swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
+  sleep 0.1
+done
+printf '%s\n' "move 50 60 640 480" press "move 150 110 640 480" "move 250 160 640 480" release >&3
+exec 3>&-
 for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
 kill "$zone" 2>/dev/null
 wait "$zone"; echo "$?" >"$T/native-zone.status"
+wait "$pointer"
 
 # Two outputs: the second at scale 2, right of the first and lower; then
 # both at scale 2, the primary (the first) right of the other. The portal's
@@ -128,7 +143,15 @@ wait "$zone"; echo "$?" >"$T/native-zone.status"
 swaymsg create_output >/dev/null
 screens() { # phase
   local p=$1
+  # The new layout is drawn once swaybg has drawn each output again: the
+  # same picture twice running.
   grim "$T/grim-$p.png"
+  for _ in $(seq 50); do
+    sleep 0.1
+    grim "$T/grim-$p-again.png"
+    cmp -s "$T/grim-$p.png" "$T/grim-$p-again.png" && break
+    mv "$T/grim-$p-again.png" "$T/grim-$p.png"
+  done
   "$binary" --list-screens >"$T/list-$p.out" 2>"$T/list-$p.err"
   grim -o HEADLESS-1 "$T/grim-$p-1.png"
   grim -o HEADLESS-2 "$T/grim-$p-2.png"
@@ -198,7 +221,7 @@ for p in mixed double; do
   same "$T/all-$p.png" "$T/grim-$p.png"
 done
 
-for case in noportal nobus; do
+for case in noportal noportal-screen nobus; do
   status $case 2
   [ ! -e "$T/$case.png" ] || fail "$case: a file was written"
   lines=$(grep -c '' "$T/$case.err") || true
