@@ -80,7 +80,7 @@ EkranixApplication* app = nullptr;
 QCoreApplication* bareApp = nullptr;
 int appArgc = 1;
 char* appArgv[2] = {nullptr, nullptr};
-QByteArray platformArg;
+QByteArray* platformArg = nullptr;
 int bareArgc = 0;
 char* bareArgv[4] = {nullptr, nullptr, nullptr, nullptr};
 
@@ -136,10 +136,10 @@ int PortalGrab(int argc, char** argv, GuiCall& call)
             // where no display answers.
             KeepProgramName(argc, argv);
             const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-            platformArg = (chosen.isEmpty() ? QByteArray("wayland;xcb") : chosen) + ";offscreen";
+            platformArg = new QByteArray((chosen.isEmpty() ? QByteArray("wayland;xcb") : chosen) + ";offscreen");
             bareArgv[0] = appArgv[0];
             bareArgv[1] = const_cast<char*>("-platform");
-            bareArgv[2] = platformArg.data();
+            bareArgv[2] = platformArg->data();
             bareArgc = appArgc ? 3 : 0;
             // A display Qt cannot reach only costs us the screens' names and
             // places: what its plugins say about it is not ours to print.
