@@ -54,8 +54,8 @@ Capture (une seule) :
                           d'au moins 1 pixel), aussi écrit LxH+X+Y
   -s, --select            une zone choisie à la souris sur l'écran figé
                           (Échap annule)
-      --screen NOM|N      l'écran de ce nom (sortie RandR) ou de ce
-                          numéro, comme les liste --list-screens
+      --screen NOM|N      l'écran de ce nom (sortie RandR ou Wayland)
+                          ou de ce numéro, comme les liste --list-screens
       --all-screens       tout le bureau, tous les écrans ensemble (noir
                           entre les écrans)
       --list-screens      afficher les écrans (numéro, nom, LxH+X+Y, et
@@ -101,6 +101,10 @@ Une fois la capture enregistrée ou copiée (sans -e), le bureau l'annonce
 par une notification, avec une vignette, et des boutons pour ouvrir le
 fichier ou son dossier quand il les permet ; rien quand aucun service de
 notification ne répond.
+
+Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
+les sorties du compositeur (la première est l'écran principal), placées
+dans son image de toutes les sorties.
 
 Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
 une sélection annulée ; 2 si la capture ou l'écriture a échoué, ou si le
@@ -545,11 +549,13 @@ int Run(int argc, char** argv, const Plan& plan)
                  "l'écran entier.");
         if (r.pointer)
             Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
-        screen = std::make_unique<PictureScreenSource>([&] {
+        screen = std::make_unique<PictureScreenSource>([&](std::vector<ScreenOutput>& screens) {
             Bitmap grabbed;
+            std::vector<ScreenOutput> logical;
             GuiCall call;
             call.op = GuiCall::PortalGrab;
             call.grabbed = &grabbed;
+            call.screens = &logical;
             call.windows = r.kind == CaptureKind::Select || r.edit;
             GuiEntry* entry = LoadGui();
             gui.loaded = true;
@@ -559,6 +565,8 @@ int Run(int argc, char** argv, const Plan& plan)
                 throw Cancelled(call.message);
             if (status != 0)
                 throw Error(call.message);
+            // The picture covers every output, at the scale of the finest.
+            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
             return grabbed;
         });
     } else {
@@ -574,11 +582,18 @@ int Run(int argc, char** argv, const Plan& plan)
     }
     // A screen that is not there is a mistake in the command, seen before the delay.
     if (r.kind == CaptureKind::Screen) {
+        // Asking a Wayland session takes a picture: its failure is the
+        // capture's, not the command's.
+        const auto screens = screen->screens();
         try {
-            ChooseScreen(screen->screens(), r.screen);
+            ChooseScreen(screens, r.screen);
         } catch (const Error& e) {
             return Usage(e.what());
         }
+        // The capture comes after the delay, in a picture of its own.
+        if (r.delaySeconds > 0)
+            if (auto* picture = dynamic_cast<PictureScreenSource*>(screen.get()))
+                picture->discard();
     }
 
     SleepPause pause;
@@ -588,7 +603,8 @@ int Run(int argc, char** argv, const Plan& plan)
         GuiCall call;
         call.op = GuiCall::PickZone;
         call.picture = picture.get();
-        call.desktop = screen->desktopRect();
+        // On Wayland the overlay lies over the primary output, the part grabbed.
+        call.desktop = IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
         GuiEntry* entry = LoadGui();
         gui.loaded = true;
         if (entry(argc, argv, &call) == 0)

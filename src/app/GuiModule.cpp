@@ -13,6 +13,8 @@
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -82,6 +84,9 @@ EkranixApplication* app = nullptr;
 QCoreApplication* bareApp = nullptr;
 int appArgc = 1;
 char* appArgv[2] = {nullptr, nullptr};
+QByteArray* platformArg = nullptr;
+int bareArgc = 0;
+char* bareArgv[4] = {nullptr, nullptr, nullptr, nullptr};
 
 void KeepProgramName(int argc, char** argv)
 {
@@ -113,14 +118,50 @@ void BareApp(int argc, char** argv)
     }
 }
 
+// The outputs' names and places, from Qt's screens. Nothing where Qt
+// reached no display: its stand-in screen says nothing of the outputs.
+std::vector<ScreenOutput> DisplayScreens()
+{
+    std::vector<ScreenOutput> screens;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        screens.push_back({s->name().toStdString(), {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                           s == primary});
+    }
+    return screens;
+}
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 int PortalGrab(int argc, char** argv, GuiCall& call)
 {
     try {
-        if (call.windows)
+        if (call.windows) {
             App(argc, argv);
-        else
-            BareApp(argc, argv);
+        } else if (!QCoreApplication::instance()) {
+            // A bare application, with the display only for its screens: the
+            // one Qt would choose, and Qt's stand-in rather than an abort
+            // where no display answers.
+            KeepProgramName(argc, argv);
+            const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+            platformArg = new QByteArray((chosen.isEmpty() ? QByteArray("wayland;xcb") : chosen) + ";offscreen");
+            bareArgv[0] = appArgv[0];
+            bareArgv[1] = const_cast<char*>("-platform");
+            bareArgv[2] = platformArg->data();
+            bareArgc = appArgc ? 3 : 0;
+            // A display Qt cannot reach only costs us the screens' names and
+            // places: what its plugins say about it is not ours to print.
+            const QtMessageHandler previous = qInstallMessageHandler(Quiet);
+            bareApp = new QGuiApplication(bareArgc, bareArgv);
+            qInstallMessageHandler(previous);
+        }
         *call.grabbed = TakePortalScreenshot();
+        if (call.screens)
+            *call.screens = DisplayScreens();
         return 0;
     } catch (const PortalCancelled& e) {
         call.message = e.what();

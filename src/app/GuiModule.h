@@ -5,6 +5,7 @@
 // Widgets and Gui, which would double the time it takes to start.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
+#include "platform/ScreenSource.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,11 @@ struct GuiCall {
     Rect zone;    // PickZone: the zone chosen, in overlay coordinates
     // PortalGrab: the whole screen of a Wayland session through the desktop
     // portal, into *grabbed; windows: windows follow (the full application
-    // starts now, not a bare one); message: why it failed.
+    // starts now, not a bare one); screens: the outputs as the display
+    // tells them, in its logical units (none when it cannot); message: why
+    // it failed.
     Bitmap* grabbed = nullptr;
+    std::vector<ScreenOutput>* screens = nullptr;
     bool windows = false;
     std::string message;
     // OpenFile: the bytes of a picture file (fileName names it) to decode

@@ -12,6 +12,7 @@
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
 #include "platform/qt/X11Pause.h"
+#include "platform/wayland/PortalScreenSource.h"
 #include "resize/TForm2.h"
 #include "resize/U_Interpolation_BiLineaire.h"
 #include "settings/TForm5.h"
@@ -141,10 +142,15 @@ void TForm1::Capture_fenetreClick()
         CenterMainWindow();
         panelTempo_->hide();
         CaptureDelay();
-        // Wayland tells no program which window is active: the desktop is
-        // captured, and the user is told why.
-        const bool noActiveWindow = IsWaylandSession() && !services_.screen.foregroundWindowRect();
-        GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
+        // Wayland tells no program which window is active: the user picks
+        // it in the compositor's own picker where the portal has one, else
+        // the desktop is captured, and the user is told why.
+        auto* portal = dynamic_cast<PortalScreenSource*>(&services_.screen);
+        if (portal)
+            GrabBuffer = portal->pickWindow();
+        const bool noActiveWindow = !GrabBuffer && IsWaylandSession() && !services_.screen.foregroundWindowRect();
+        if (!GrabBuffer)
+            GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
         const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
         if (noActiveWindow)
             statusBar_->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));

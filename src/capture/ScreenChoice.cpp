@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace ekx {
@@ -70,6 +71,33 @@ void BlackOutsideScreens(Bitmap& picture, const Rect& area, const std::vector<Sc
         if (x < picture.width())
             std::memset(row + std::size_t(x) * bpp, 0, std::size_t(picture.width() - x) * bpp);
     }
+}
+
+std::vector<ScreenOutput> ScreensInPicture(const std::vector<ScreenOutput>& logical, Point pictureSize)
+{
+    const Rect layout = AllScreensRect(logical);
+    if (layout.isEmpty() || pictureSize.x <= 0 || pictureSize.y <= 0)
+        return {};
+    const double sx = double(pictureSize.x) / layout.width();
+    const double sy = double(pictureSize.y) / layout.height();
+    // A layout edge rounds to the nearest pixel at a fractional scale: one
+    // pixel apart at most, else the picture shows something else.
+    if (std::abs(sx * layout.height() - pictureSize.y) > 1 || std::abs(sy * layout.width() - pictureSize.x) > 1)
+        return {};
+    const auto at = [](int v, int origin, double scale, int limit) {
+        return std::clamp(int(std::lround((v - origin) * scale)), 0, limit);
+    };
+    std::vector<ScreenOutput> placed;
+    for (const ScreenOutput& s : logical) {
+        if (s.rect.isEmpty())
+            continue;
+        placed.push_back({s.name,
+                          {at(s.rect.left, layout.left, sx, pictureSize.x), at(s.rect.top, layout.top, sy, pictureSize.y),
+                           at(s.rect.right, layout.left, sx, pictureSize.x),
+                           at(s.rect.bottom, layout.top, sy, pictureSize.y)},
+                          s.primary});
+    }
+    return placed;
 }
 
 std::string ScreenListText(const std::vector<ScreenOutput>& screens)

@@ -26,6 +26,13 @@ Rect AllScreensRect(const std::vector<ScreenOutput>& screens);
 // The picture is a 24-bit grab.
 void BlackOutsideScreens(Bitmap& picture, const Rect& area, const std::vector<ScreenOutput>& screens);
 
+// The screens of a layout known in logical units (a Wayland session's
+// outputs), placed in a picture of the whole layout taken at one scale, as
+// the desktop portal hands it out: the picture's size over the layout's
+// gives that scale, the same on both axes. Empty when the picture is not of
+// that layout (another shape), so that nothing is cropped wrongly.
+std::vector<ScreenOutput> ScreensInPicture(const std::vector<ScreenOutput>& logical, Point pictureSize);
+
 // The list --list-screens prints: one line per screen, "N NAME WxH+X+Y",
 // " principal" after the primary one.
 std::string ScreenListText(const std::vector<ScreenOutput>& screens);

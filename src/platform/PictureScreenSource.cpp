@@ -7,23 +7,45 @@
 
 namespace ekx {
 
-PictureScreenSource::PictureScreenSource(std::function<Bitmap()> take) : take_(std::move(take)) {}
+PictureScreenSource::PictureScreenSource(std::function<Bitmap()> take)
+    : take_([take = std::move(take)](std::vector<ScreenOutput>&) { return take(); })
+{
+}
+
+PictureScreenSource::PictureScreenSource(TakeWithScreens take) : take_(std::move(take)) {}
 
 const Bitmap& PictureScreenSource::picture()
 {
     if (picture_.empty()) {
-        Bitmap taken = take_();
+        std::vector<ScreenOutput> screens;
+        Bitmap taken = take_(screens);
         if (taken.empty() || taken.format() != PixelFormat::pf24bit)
             throw Error("le bureau a rendu une image vide au lieu de l'écran.");
         picture_ = std::move(taken);
+        screens_ = std::move(screens);
     }
     return picture_;
 }
 
-Point PictureScreenSource::primaryScreenSize()
+Rect PictureScreenSource::primaryScreenRect()
 {
     const Bitmap& p = picture();
-    return {p.width(), p.height()};
+    for (const ScreenOutput& s : screens_)
+        if (s.primary)
+            return s.rect;
+    return {0, 0, p.width(), p.height()};
+}
+
+Point PictureScreenSource::primaryScreenSize()
+{
+    const Rect r = primaryScreenRect();
+    return {r.width(), r.height()};
+}
+
+std::vector<ScreenOutput> PictureScreenSource::screens()
+{
+    picture();
+    return screens_;
 }
 
 Rect PictureScreenSource::desktopRect()

@@ -16,6 +16,12 @@ public:
     // take() gives the whole screen, or throws Error; it never gives an
     // empty picture.
     explicit PictureScreenSource(std::function<Bitmap()> take);
+    // take() also tells the screens it knows, in the picture's coordinates
+    // (none: the picture is one screen).
+    using TakeWithScreens = std::function<Bitmap(std::vector<ScreenOutput>& screens)>;
+    explicit PictureScreenSource(TakeWithScreens take);
+
+    // The primary screen's part of the picture, or all of it.
 
     Point primaryScreenSize() override;
     Rect desktopRect() override;
@@ -23,14 +29,22 @@ public:
     void readRect(const Rect& rect, Bitmap& out) override;
     std::optional<CursorImage> cursor() override { return std::nullopt; }
     std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
+    std::vector<ScreenOutput> screens() override;
+    // Where the primary screen lies in the picture.
+    Rect primaryScreenRect();
 
     // The picture everything is read from (taken now if not yet).
     const Bitmap& picture();
     // The next read takes a fresh picture.
-    void discard() { picture_ = Bitmap(); }
+    void discard()
+    {
+        picture_ = Bitmap();
+        screens_.clear();
+    }
 
 private:
-    std::function<Bitmap()> take_;
+    TakeWithScreens take_;
+    std::vector<ScreenOutput> screens_;
     Bitmap picture_;
 };
 

@@ -4,10 +4,14 @@
 # and gtk back ends) on the session's own bus. The capture must equal grim's
 # reading of the same screen pixel for pixel, also with DISPLAY naming the
 # session's Xwayland (whose X11 root is black), and so must the window's
-# desktop capture and the copy read back after the program has quit; with
-# no portal on the bus, exit 2 and no file.
+# desktop capture, the copy read back after the program has quit, a zone
+# dragged on the overlay (on Xwayland and on Qt's Wayland plugin) and each
+# output of a layout of two, one or both at scale 2; with no portal on the
+# bus, exit 2 and no file.
 . "$(dirname "$0")/wayland_lib.sh"
 wl_prepare "$1" 640x480
+cc -O -o "$T/bin/wayland-pointer" "$(dirname "$0")/wayland_pointer.c" -l:libwayland-client.so.0 \
+  || fail "the virtual pointer did not build"
 
 cat >"$T/session.sh" <<'EOF'
 set -u
@@ -31,7 +35,9 @@ run() { # name, then the command line: status, standard error kept
   echo "$status" >"$T/$name.status"
 }
 run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
-run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T" "$binary" -f -o "$T/nobus.png"
+run noportal-screen env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" --screen 0 -o "$T/noportal-screen.png"
+mkdir -m 700 "$T/nobus-runtime" # a runtime folder with no bus in it
+run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T/nobus-runtime" "$binary" -f -o "$T/nobus.png"
 
 wl_start_portals
 
@@ -100,7 +106,7 @@ wl-copy --clear
 
 # On Qt's Wayland plugin the overlay lies exactly over the screen, the
 # frozen picture one to one (a tiled window would be framed and shifted).
-"$binary" -s -o "$T/native-zone.png" >/dev/null 2>&1 &
+"$binary" -s -o "$T/overlay-zone.png" >/dev/null 2>&1 &
 zone=$!
 for _ in $(seq 100); do
   swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
@@ -109,6 +115,58 @@ done
 sleep 1
 grim "$T/overlay.png"
 kill "$zone"; wait "$zone" 2>/dev/null
+
+# And a zone dragged on it is grim's crop: the pointer, a virtual pointer
+# device of the compositor's, is there before the program starts (Qt takes
+# the seat's pointer when it connects), its cursor out of the zone.
+mkfifo "$T/pointer.fifo"
+"$T/bin/wayland-pointer" <"$T/pointer.fifo" >"$T/pointer.out" 2>"$T/pointer.err" &
+pointer=$!
+exec 3>"$T/pointer.fifo"
+for _ in $(seq 50); do [ -s "$T/pointer.out" ] && break; sleep 0.1; done
+echo "move 620 470 640 480" >&3
+"$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
+zone=$!
+for _ in $(seq 100); do
+  swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
+  sleep 0.1
+done
+printf '%s\n' "move 50 60 640 480" press "move 150 110 640 480" "move 250 160 640 480" release >&3
+exec 3>&-
+for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
+kill "$zone" 2>/dev/null
+wait "$zone"; echo "$?" >"$T/native-zone.status"
+wait "$pointer"
+
+# Two outputs: the second at scale 2, right of the first and lower; then
+# both at scale 2, the primary (the first) right of the other. The portal's
+# picture shows the layout at the finest scale: each part must be grim's.
+swaymsg create_output >/dev/null
+screens() { # phase
+  local p=$1
+  # The new layout is drawn once swaybg has drawn each output again: the
+  # same picture twice running.
+  grim "$T/grim-$p.png"
+  for _ in $(seq 50); do
+    sleep 0.1
+    grim "$T/grim-$p-again.png"
+    cmp -s "$T/grim-$p.png" "$T/grim-$p-again.png" && break
+    mv "$T/grim-$p-again.png" "$T/grim-$p.png"
+  done
+  "$binary" --list-screens >"$T/list-$p.out" 2>"$T/list-$p.err"
+  grim -o HEADLESS-1 "$T/grim-$p-1.png"
+  grim -o HEADLESS-2 "$T/grim-$p-2.png"
+  run "f-$p" "$binary" -f -o "$T/f-$p.png"
+  run "all-$p" "$binary" --all-screens -o "$T/all-$p.png"
+  run "name-$p" "$binary" --screen HEADLESS-2 -o "$T/name-$p.png"
+  run "number-$p" "$binary" --screen 0 -o "$T/number-$p.png"
+}
+swaymsg output HEADLESS-1 pos 0 0 >/dev/null
+swaymsg output HEADLESS-2 mode 400x300 pos 640 100 scale 2 >/dev/null
+screens mixed
+swaymsg output HEADLESS-1 scale 2 pos 200 50 >/dev/null
+swaymsg output HEADLESS-2 pos 0 0 >/dev/null
+screens double
 EOF
 
 wl_run session.sh
@@ -136,6 +194,8 @@ same "$T/active.png" "$T/grim.png"
 same "$T/clip.png" "$T/grim.png"
 same "$T/zone.png" "$T/grim-zone.png"
 same "$T/overlay.png" "$T/grim.png"
+status native-zone 0
+same "$T/native-zone.png" "$T/grim-zone.png"
 [ "$(cat "$T/clip.out")" = "$T/clip-file.png" ] || fail "-c -o: printed $(cat "$T/clip.out")"
 grep -q "fenêtre est active" "$T/active.err" || fail "-a: no word about the active window: $(cat "$T/active.err")"
 grep -q "pointeur" "$T/active.err" || fail "-p: no word about the pointer: $(cat "$T/active.err")"
@@ -145,7 +205,24 @@ same "$T/window-clip.png" "$T/grim.png"
 # The portal's file, made for us in /tmp, does not stay there.
 [ ! -s "$T/leftover" ] || fail "the portal's file was left behind: $(cat "$T/leftover")"
 
-for case in noportal nobus; do
+# The primary output at the picture's scale is grim's reading of it; at a
+# coarser scale than the picture, its part of grim's whole picture.
+convert "$T/grim-mixed.png" -crop 1280x960+0+0 +repage "PNG24:$T/grim-mixed-1.png"
+[ "$(cat "$T/list-mixed.out")" = "$(printf '0 HEADLESS-1 1280x960+0+0 principal\n1 HEADLESS-2 400x300+1280+200')" ] \
+  || fail "--list-screens printed: $(cat "$T/list-mixed.out" "$T/list-mixed.err")"
+[ "$(cat "$T/list-double.out")" = "$(printf '0 HEADLESS-1 640x480+400+100 principal\n1 HEADLESS-2 400x300+0+0')" ] \
+  || fail "--list-screens printed: $(cat "$T/list-double.out" "$T/list-double.err")"
+for p in mixed double; do
+  for case in f all name number; do
+    status "$case-$p" 0
+  done
+  same "$T/f-$p.png" "$T/grim-$p-1.png"
+  same "$T/number-$p.png" "$T/grim-$p-1.png"
+  same "$T/name-$p.png" "$T/grim-$p-2.png"
+  same "$T/all-$p.png" "$T/grim-$p.png"
+done
+
+for case in noportal noportal-screen nobus; do
   status $case 2
   [ ! -e "$T/$case.png" ] || fail "$case: a file was written"
   lines=$(grep -c '' "$T/$case.err") || true

@@ -2,9 +2,11 @@
 // The toolkit-free steps of the command line: option values, the grab with
 // its delay and resize, and the files it writes.
 #include "app/CommandLineCapture.h"
+#include "capture/ScreenChoice.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "platform/PictureScreenSource.h"
 #include "platform/doubles/Doubles.h"
 #include "support/TempDir.h"
 #include "unit/resample_reference.h"
@@ -179,6 +181,53 @@ TEST(CommandLineCapture, RegionEntirelyOutsideTheScreenIsRefused)
     EXPECT_EQ(grab->pixel(9, 4), screen.screen.pixel(119, 89));
     EXPECT_EQ(grab->pixel(10, 4), RGB(0, 0, 0));
     EXPECT_EQ(grab->pixel(0, 5), RGB(0, 0, 0));
+}
+
+// A Wayland session's screen: one picture of every output with their
+// places in it, the primary away from its top-left corner. Each kind of
+// capture takes its part of that one picture.
+TEST(CommandLineCapture, PartsOfOnePictureOfSeveralScreens)
+{
+    const Bitmap whole = Pattern(100, 60);
+    const std::vector<ScreenOutput> screens{{"RIGHT", {40, 10, 100, 60}, true}, {"LEFT", {0, 0, 40, 30}, false}};
+    int taken = 0;
+    PictureScreenSource screen([&](std::vector<ScreenOutput>& known) {
+        ++taken;
+        known = screens;
+        return whole;
+    });
+    EXPECT_EQ(screen.screens(), screens);
+    EXPECT_EQ(screen.primaryScreenSize(), (Point{60, 50}));
+    const auto part = [&](const Rect& r) {
+        Bitmap b(r.width(), r.height());
+        CopyRect(whole, b, -r.left, -r.top);
+        return b;
+    };
+    Bitmap all = whole;
+    BlackOutsideScreens(all, {0, 0, 100, 60}, screens);
+    ASSERT_EQ(all.pixel(0, 59), RGB(0, 0, 0)); // below LEFT, on no screen
+    struct Case {
+        CaptureKind kind;
+        const char* screen;
+        Bitmap want;
+    };
+    const Case cases[] = {
+        {CaptureKind::Desktop, "", part(screens[0].rect)},
+        {CaptureKind::Screen, "LEFT", part(screens[1].rect)},
+        {CaptureKind::Screen, "0", part(screens[0].rect)},
+        {CaptureKind::AllScreens, "", all},
+        {CaptureKind::Region, "", part({30, 20, 60, 40})},
+    };
+    testing::RecordingPause pause;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        CaptureRequest r;
+        r.kind = c.kind;
+        r.screen = c.screen;
+        r.region = Rect{30, 20, 60, 40};
+        EXPECT_EQ(*GrabForRequest(screen, pause, r), c.want);
+    }
+    EXPECT_EQ(taken, 1);
 }
 
 TEST(BmpFile, WrittenFromTheRowsIsTheEncodedBmp)

@@ -62,6 +62,43 @@ TEST(ScreenChoice, GapsBetweenScreensAreBlack)
         }
 }
 
+TEST(ScreenChoice, OutputsPlacedInTheWholeLayoutsPicture)
+{
+    // Logical layouts as a Wayland compositor tells them, and the picture
+    // of every output the portal gives: at the finest output's scale, from
+    // the layout's top-left corner.
+    const std::vector<ScreenOutput> sideBySide{{"A", {0, 0, 640, 480}, true}, {"B", {640, 100, 840, 250}, false}};
+    const std::vector<ScreenOutput> primaryRight{{"A", {200, 50, 520, 290}, true}, {"B", {0, 0, 200, 150}, false}};
+    const std::vector<ScreenOutput> negative{{"A", {0, 0, 1280, 720}, true}, {"B", {-1280, -100, 0, 620}, false}};
+    struct Case {
+        const char* what;
+        const std::vector<ScreenOutput>& logical;
+        Point picture;
+        std::vector<Rect> placed; // empty: the picture is not of the layout
+    };
+    const Case cases[] = {
+        {"one to one", sideBySide, {840, 480}, {{0, 0, 640, 480}, {640, 100, 840, 250}}},
+        {"scale 2", sideBySide, {1680, 960}, {{0, 0, 1280, 960}, {1280, 200, 1680, 500}}},
+        {"primary away from the origin", primaryRight, {1040, 580}, {{400, 100, 1040, 580}, {0, 0, 400, 300}}},
+        {"left of and above the origin", negative, {2560, 820}, {{1280, 100, 2560, 820}, {0, 0, 1280, 720}}},
+        {"scale 1.5", sideBySide, {1260, 720}, {{0, 0, 960, 720}, {960, 150, 1260, 375}}},
+        {"another shape", sideBySide, {840, 600}, {}},
+        {"only the primary", sideBySide, {640, 480}, {}},
+        {"no picture", sideBySide, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto placed = ScreensInPicture(c.logical, c.picture);
+        ASSERT_EQ(placed.size(), c.placed.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_EQ(placed[i].rect, c.placed[i]) << i;
+            EXPECT_EQ(placed[i].name, c.logical[i].name);
+            EXPECT_EQ(placed[i].primary, c.logical[i].primary);
+        }
+    }
+    EXPECT_TRUE(ScreensInPicture({}, {640, 480}).empty());
+}
+
 TEST(ScreenChoice, ListText)
 {
     EXPECT_EQ(ScreenListText(kScreens),

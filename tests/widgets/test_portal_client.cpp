@@ -4,6 +4,7 @@
 // portal without Screenshot), and the picture file read as untrusted input
 // (links, pipes, other users' files, sizes, where it is removed).
 #include "platform/PictureScreenSource.h"
+#include "platform/wayland/PortalScreenSource.h"
 #include "platform/wayland/PortalScreenshot.h"
 #include "support/QtTestApp.h"
 #include "support/TempDir.h"
@@ -68,11 +69,13 @@ public:
     QString uri;
     std::atomic<bool> closed{false};
     std::atomic<int> requests{0};
+    std::atomic<bool> interactive{false}; // as the last request asked
 
 public slots:
     QDBusObjectPath Screenshot(const QString&, const QVariantMap& options)
     {
         ++requests;
+        interactive = options.value("interactive").toBool();
         QString sender = message().service().mid(1).replace('.', '_');
         const QString path = QString("/org/freedesktop/portal/desktop/request/%1/%2")
                                  .arg(sender, options.value("handle_token").toString());
@@ -242,6 +245,34 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
     EXPECT_FALSE(screen.cursor());
     EXPECT_FALSE(screen.foregroundWindowRect());
     EXPECT_FALSE(std::filesystem::exists(file));
+    ::unsetenv("TMPDIR");
+}
+
+// The window's capture: the compositor's picker where the session's portal
+// has one, its picture taken as it is; elsewhere nothing is asked here (the
+// desktop is captured instead).
+TEST_F(PortalBus, WindowPickedInThePortalsPickerWhereItHasOne)
+{
+    TempDir tmp;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const QImage image = Pattern(23, 17);
+    const std::string file = tmp / "out.png";
+    Serve(0, QString::fromStdString("file://" + file));
+    for (const auto& [desktops, picker] : {std::pair{"ubuntu:GNOME", true}, {"KDE", true}, {"sway", false}}) {
+        SCOPED_TRACE(desktops);
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+        ::setenv("XDG_CURRENT_DESKTOP", desktops, 1);
+        const int before = portal_->requests;
+        PortalScreenSource screen;
+        const auto picked = screen.pickWindow();
+        ASSERT_EQ(picked != nullptr, picker);
+        EXPECT_EQ(portal_->requests - before, picker ? 1 : 0);
+        if (picked) {
+            EXPECT_TRUE(portal_->interactive);
+            ExpectPicture(*picked, image);
+        }
+    }
+    ::unsetenv("XDG_CURRENT_DESKTOP");
     ::unsetenv("TMPDIR");
 }
 

@@ -1,28 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/PortalScreenSource.h"
 
+#include "capture/ScreenChoice.h"
+#include "platform/wayland/PortalPicker.h"
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
+#include <cstdlib>
 
 namespace ekx {
 
 void PortalScreenSource::readRect(const Rect& rect, Bitmap& out)
 {
     const Bitmap picture = TakePortalScreenshot();
-    // The picture covers every output from the layout's top-left corner, in
-    // device pixels; our coordinates start at the primary screen's.
-    Point origin;
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QPoint offset = s->geometry().topLeft() - s->virtualGeometry().topLeft();
-        origin = {int(std::lround(offset.x() * s->devicePixelRatio())),
-                  int(std::lround(offset.y() * s->devicePixelRatio()))};
+    // The picture covers every output from the layout's top-left corner, at
+    // the finest output's scale; our coordinates start at the primary
+    // screen's corner in it.
+    std::vector<ScreenOutput> logical;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        logical.push_back({{}, {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, s == primary});
     }
+    Point origin;
+    for (const ScreenOutput& s : ScreensInPicture(logical, {picture.width(), picture.height()}))
+        if (s.primary)
+            origin = {s.rect.left, s.rect.top};
     out.reset(out.width(), out.height());
     CopyRect(picture, out, -(origin.x + rect.left), -(origin.y + rect.top));
+}
+
+std::unique_ptr<Bitmap> PortalScreenSource::pickWindow()
+{
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!PortalOffersPicker(desktops ? desktops : ""))
+        return nullptr;
+    PortalOptions options;
+    options.interactive = true;
+    // The picture is what the user picked, as it is.
+    return std::make_unique<Bitmap>(TakePortalScreenshot(options));
 }
 
 } // namespace ekx

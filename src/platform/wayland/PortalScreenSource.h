@@ -5,11 +5,17 @@
 // the primary screen's part of it.
 #include "platform/qt/LinuxServices.h"
 
+#include <memory>
+
 namespace ekx {
 
 class PortalScreenSource : public QtScreenSource {
 public:
     void readRect(const Rect& rect, Bitmap& out) override;
+    // What the user picks in the compositor's own picker (a window, an
+    // area), where the session's portal shows one; nullptr where it does
+    // not. Throws PortalCancelled when the user gives up.
+    std::unique_ptr<Bitmap> pickWindow();
 };
 
 } // namespace ekx
