@@ -119,13 +119,13 @@ void TForm1::RunInBackground(const QString& progress, const std::function<void()
     const auto grace = std::chrono::milliseconds(busyAtOnce ? 0 : BackgroundGraceMs);
     if (task.wait_for(grace) != std::future_status::ready) {
         // Restored on every way out, before a failure is told.
-        struct Busy {
+        struct BusyState {
             TForm1& form;
             bool& flag;
             QWidget* indicator;
             InputBlocker blocker{&form};
             std::vector<std::pair<QPointer<QToolButton>, bool>> buttons;
-            Busy(TForm1& f, bool& b, QWidget* i) : form(f), flag(b), indicator(i)
+            BusyState(TForm1& f, bool& b, QWidget* i) : form(f), flag(b), indicator(i)
             {
                 flag = true;
                 for (QToolButton* button : form.findChildren<QToolButton*>()) {
@@ -134,7 +134,7 @@ void TForm1::RunInBackground(const QString& progress, const std::function<void()
                 }
                 qApp->installEventFilter(&blocker);
             }
-            ~Busy()
+            ~BusyState()
             {
                 indicator->hide();
                 qApp->removeEventFilter(&blocker);
@@ -146,11 +146,12 @@ void TForm1::RunInBackground(const QString& progress, const std::function<void()
         };
         if (!busyIndicator_)
             busyIndicator_ = new BusyIndicator(statusBar_);
-        const Busy busy(*this, busy_, busyIndicator_);
+        const BusyState busy(*this, busy_, busyIndicator_);
         static_cast<BusyIndicator*>(busyIndicator_)->start(progress);
 
-        if (task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            loop.exec();
+        // Even when the work is already over: what it reported on its way
+        // (the resampler's progress) comes in order before its wake-up call.
+        loop.exec();
         // The end of the program stops every event loop, this one too: the
         // work still runs to its end here, so no file is left unwritten.
         task.wait();
