@@ -116,8 +116,7 @@ void TForm1::RunInBackground(const QString& progress, const std::function<void()
         } wake{loop};
         work();
     });
-    const auto grace = std::chrono::milliseconds(busyAtOnce ? 0 : BackgroundGraceMs);
-    if (task.wait_for(grace) != std::future_status::ready) {
+    if (busyAtOnce || task.wait_for(std::chrono::milliseconds(BackgroundGraceMs)) != std::future_status::ready) {
         // Restored on every way out, before a failure is told.
         struct BusyState {
             TForm1& form;
