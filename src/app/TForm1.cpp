@@ -230,6 +230,10 @@ QToolButton* TForm1::Button(const char* name) const
 
 void TForm1::Run(const std::function<void()>& handler)
 {
+    // One command at a time: while work runs in the background, a shortcut
+    // or a click that got through does nothing.
+    if (busy_)
+        return;
     RunCommand(services_.dialogs, handler);
 }
 

@@ -158,6 +158,13 @@ public:
 
     // Runs a handler with failures shown in the message box.
     void Run(const std::function<void()>& handler);
+    // Runs slow work on a worker thread and returns once it is over, its
+    // failure thrown from here. Past a moment (at once when asked) the
+    // window shows the text with a moving bar, keeps painting and takes no
+    // input, its commands disabled; the end of the program waits for the
+    // work (BackgroundWork.cpp).
+    void RunInBackground(const QString& progress, const std::function<void()>& work, bool busyAtOnce = false);
+    bool Busy() const { return busy_; }
 
     Services& services() { return services_; }
     StatusBar* StatusBar1() const { return statusBar_; }
@@ -222,6 +229,8 @@ private:
     std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;
     bool ending_ = false;
+    bool busy_ = false;
+    QWidget* busyIndicator_ = nullptr;
 };
 
 } // namespace ekx

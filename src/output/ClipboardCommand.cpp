@@ -12,9 +12,15 @@ void TForm1::copy_clipboardClick()
         services_.dialogs.message("Il n'y a pas de capture à coller dans le presse papier!");
         return;
     }
-    TPNGObject png;
-    png.Assign(picture_);
-    services_.clipboard.setImage(png.SaveToClipboardFormat());
+    // The image is made off the window's thread; the desktop's clipboard
+    // is only reached from the window's.
+    Bitmap image;
+    RunInBackground(QStringLiteral("Copie vers le presse-papiers..."), [&image, copy = picture_] {
+        TPNGObject png;
+        png.Assign(copy);
+        image = png.SaveToClipboardFormat();
+    });
+    services_.clipboard.setImage(image);
 }
 
 } // namespace ekx

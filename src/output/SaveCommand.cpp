@@ -13,6 +13,9 @@
 #include "settings/BurstCounter.h"
 #include "settings/TForm5.h"
 
+#include <exception>
+#include <functional>
+
 namespace ekx {
 
 namespace {
@@ -28,16 +31,6 @@ void WritePng(const Bitmap& bitmap, const std::string& path)
     png.SaveToFile(path);
 }
 
-// The 8-bit variant: the backup the working files promise, then a reduced
-// copy. The picture itself is never reduced, so no failure can leave it so.
-void WritePng8(const Bitmap& picture, const std::string& path)
-{
-    WriteBmpFile(picture, WorkingDir() + "ekranix1.bmp");
-    Bitmap reduced = picture;
-    ReduceTo8Bit(reduced);
-    WritePng(reduced, path);
-}
-
 std::vector<std::uint8_t> PngBytes(const Bitmap& bitmap)
 {
     TPNGObject png;
@@ -46,7 +39,17 @@ std::vector<std::uint8_t> PngBytes(const Bitmap& bitmap)
     return png.SaveToBytes();
 }
 
+// Reduces its own copy of the picture: no failure can leave the picture
+// reduced.
+void WritePng8(Bitmap reduced, const std::string& path)
+{
+    ReduceTo8Bit(reduced);
+    WritePng(reduced, path);
+}
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const QString kSaving = QStringLiteral("Enregistrement en cours...");
 
 } // namespace
 
@@ -63,10 +66,27 @@ void TForm1::save_Click()
         ++BurstCounter;
         const std::string folder = settings.BurstFolder;
         const std::string name = settings.nom_fich_rafale->Text().toStdString();
+        // The encoding and the writing run off the window's thread, each on
+        // its own copy of the picture (the window may paint meanwhile).
         // PNG and JPEG never replace a file: the first number nobody has,
         // even a file appearing meanwhile, taken once the file is complete.
-        auto writeFree = [&](const std::string& ext, const std::vector<std::uint8_t>& bytes) {
-            return WriteNumberedFile(folder, name, BurstCounter, ext, {{bytes.data(), bytes.size()}});
+        auto writeFree = [&](const std::string& ext, std::function<std::vector<std::uint8_t>(const Bitmap&)> encode) {
+            std::int32_t counter = BurstCounter;
+            std::string path;
+            std::exception_ptr failure;
+            try {
+                RunInBackground(kSaving, [&, copy = picture_] {
+                    const std::vector<std::uint8_t> bytes = encode(copy);
+                    path = WriteNumberedFile(folder, name, counter, ext, {{bytes.data(), bytes.size()}});
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The number reached stays, whether the file was written or not.
+            BurstCounter = counter;
+            if (failure)
+                std::rethrow_exception(failure);
+            return path;
         };
         auto confirm = [&](const std::string& path) {
             if (!settings.comfirm_enregistr->Checked())
@@ -74,21 +94,24 @@ void TForm1::save_Click()
         };
 
         if (settings.format_png_256->isChecked()) {
-            const std::string path = writeFree(".png", PngBytes(picture_));
+            const std::string path = writeFree(".png", PngBytes);
             statusBar_->setPanelText(3, Q("Enr/sous :\n\r" + path));
             confirm(path);
         } else if (settings.Format_png_8->isChecked()) {
             const std::string path = AutoFileName(folder, name, BurstCounter, ".png");
-            WritePng8(picture_, path);
+            // The backup the working files promise.
+            WriteBmpFile(picture_, WorkingDir() + "ekranix1.bmp");
+            RunInBackground(kSaving, [&, copy = picture_] { WritePng8(copy, path); });
             confirm(path);
         } else if (settings.Format_jpg->isChecked()) {
             const int quality = settings.jpg_compression->Position();
-            const std::string path = writeFree(".jpg", EncodeJpeg(picture_, quality));
+            const std::string path =
+                writeFree(".jpg", [quality](const Bitmap& copy) { return EncodeJpeg(copy, quality); });
             statusBar_->setPanelText(3, Q("Enr/S:\n\r" + path));
             confirm(path);
         } else if (settings.Format_bmp->isChecked()) {
             const std::string path = AutoFileName(folder, name, BurstCounter, ".bmp");
-            WriteBmpFile(picture_, path);
+            RunInBackground(kSaving, [&, copy = picture_] { WriteBmpFile(copy, path); });
             statusBar_->setPanelText(3, Q("Enr/sous :\n\r" + path));
             confirm(path);
         }
@@ -112,20 +135,26 @@ void TForm1::save_Click()
     if (choice) {
         saveDialog_.fileName = choice->fileName;
         const std::string& file = choice->fileName;
-        switch (choice->filterIndex) {
-        case 1:
-            WritePng(picture_, file);
-            break;
-        case 2:
-            WritePng8(picture_, file);
-            break;
-        default:
-            if (FileExtension(file) == ".jpg")
-                WriteJpegFile(picture_, settings.jpg_compression->Position(), file);
-            else
-                WriteBmpFile(picture_, file);
-            break;
-        }
+        const int index = choice->filterIndex;
+        if (index == 2) // the backup the working files promise
+            WriteBmpFile(picture_, WorkingDir() + "ekranix1.bmp");
+        const int quality = settings.jpg_compression->Position();
+        RunInBackground(kSaving, [&, copy = picture_] {
+            switch (index) {
+            case 1:
+                WritePng(copy, file);
+                break;
+            case 2:
+                WritePng8(copy, file);
+                break;
+            default:
+                if (FileExtension(file) == ".jpg")
+                    WriteJpegFile(copy, quality, file);
+                else
+                    WriteBmpFile(copy, file);
+                break;
+            }
+        });
     }
     // After an accept or a cancel alike: the name the dialog holds now.
     statusBar_->setPanelText(3, Q("Enr/S:\n\r" + saveDialog_.fileName));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Redimensionner": resamples the picture to the width of the settings,
 // keeping its aspect ratio. The picture from before is the newest snapshot.
+#include "app/BackgroundWork.h"
 #include "app/ImageView.h"
 #include "app/TForm1.h"
 #include "app/WorkingDir.h"
@@ -40,17 +41,29 @@ void TForm1::Redimen1Click()
         return;
     }
     Bitmap loaded = LoadBmpFile(file);
-    picture_ = Bitmap();
 
     std::exception_ptr failure;
     try {
         const std::int32_t height = MulDiv(width, loaded.height(), loaded.width());
-        ResizeBilinear(loaded, width, height, form2_);
+        // Resampled off the window's thread, which shows the picture as it
+        // was and the progress window meanwhile (at once, as the window
+        // shows even for a small picture); only the worker touches loaded
+        // until the work is over.
+        ProgressRelay progress(form2_);
+        try {
+            RunInBackground(QStringLiteral("Redimensionnement en cours..."),
+                            [&] { ResizeBilinear(loaded, width, height, &progress); }, true);
+        } catch (...) {
+            progress.settle();
+            throw;
+        }
+        progress.settle();
     } catch (...) {
         // The window is fitted to what we have and the picture comes back
         // before the failure is reported.
         failure = std::current_exception();
     }
+    picture_ = Bitmap();
 
     const QSize shown = ShownSize(loaded);
     const int w = shown.width(), h = shown.height();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A pointer for a headless Wayland compositor, which has none: a virtual
  * pointer (wlr-virtual-pointer-unstable-v1) driven by lines on standard
  * input. sway gives its seat a pointer, and so wl_pointer events to its

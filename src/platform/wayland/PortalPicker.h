@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the desktop portal of this session lets the user pick a window
 // (the compositor's own picker, the portal's interactive mode). The portal
