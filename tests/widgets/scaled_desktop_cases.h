@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace ekx::testing {
 
@@ -163,6 +164,51 @@ TEST_F(Scaled, ToolbarIconsHaveAPixelPerDevicePixel)
         ASSERT_TRUE(button);
         const QPixmap shown = button->icon().pixmap(button->iconSize(), kScale);
         EXPECT_EQ(shown.size(), button->iconSize() * kScale);
+    }
+}
+
+// The tools' pointers have the device's pixels, drawn at that size, and
+// their hotspot on the tip as drawn, inside the tip's design pixel scaled.
+TEST_F(Scaled, PointersHaveAPixelPerDevicePixelAndTheirTipAsHotspot)
+{
+    Show(Solid(200, 100, kWhite));
+    const struct Case {
+        void (TForm1::*handler)();
+        const char* name;
+        QPoint designHotspot;
+    } cases[] = {
+        {&TForm1::Surligneur1Click, "feutre_jaune", {14, 15}}, {&TForm1::Vert1Click, "feutre_vert", {14, 15}},
+        {&TForm1::Bleu_mClick, "feutre_bleu", {14, 15}},       {&TForm1::Rouge_mClick, "feutre_rouge", {14, 15}},
+        {&TForm1::Stylet1Click, "stylet", {0, 31}},
+    };
+    const int side = int(std::lround(32 * kScale));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (form1.get()->*c.handler)();
+        const QCursor cursor = image()->cursor();
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+        const QImage shown = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.size(), QSize(side, side));
+        // The tip's design pixel covers [h * scale, (h + 1) * scale) in
+        // device pixels; the hotspot is one of them, opaque as drawn.
+        const QPoint hot = cursor.hotSpot();
+        for (auto [device, design] : {std::pair(hot.x(), c.designHotspot.x()), std::pair(hot.y(), c.designHotspot.y())}) {
+            EXPECT_GE(device, int(std::floor(design * kScale)));
+            EXPECT_LT(device, design * kScale + kScale - 1e-9);
+        }
+        EXPECT_EQ(qAlpha(shown.pixel(hot)), 255);
+        // Not the 32-pixel image enlarged, smoothly or pixel by pixel.
+        const QImage design = QImage(QStringLiteral(":/cursors/%1.png").arg(QLatin1String(c.name)))
+                                  .convertToFormat(QImage::Format_ARGB32);
+        for (Qt::TransformationMode mode : {Qt::FastTransformation, Qt::SmoothTransformation})
+            EXPECT_NE(shown, design.scaled(side, side, Qt::IgnoreAspectRatio, mode));
+        // Alike in shape: the same pixels opaque, but for the edges.
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                differ += (qAlpha(shown.pixel(x, y)) > 127) !=
+                          (qAlpha(design.pixel(int(x / kScale), int(y / kScale))) > 127);
+        EXPECT_LT(differ, side * side / 10);
     }
 }
 
