@@ -3,10 +3,12 @@
 // the zone overlay and on the picture, whatever logical positions the
 // pointer reports. Included by one program per scale (the scale of a Qt
 // application is fixed when it starts), which defines kScale.
+#include "annotate/TForm4.h"
 #include "capture/TForm3.h"
 #include "test_annotate_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QToolButton>
 #include <QMouseEvent>
 
@@ -210,6 +212,50 @@ TEST_F(Scaled, PointersHaveAPixelPerDevicePixelAndTheirTipAsHotspot)
                           (qAlpha(design.pixel(int(x / kScale), int(y / kScale))) > 127);
         EXPECT_LT(differ, side * side / 10);
     }
+}
+
+// The floating label shows the text at the size it gets in the picture:
+// what the screen shows before and after the insertion is alike.
+TEST_F(Scaled, TextLabelPreviewsTheTextInPicturePixels)
+{
+    Show(Solid(400, 300, kWhite));
+    FontChoice font;
+    font.pixelSize = 20;
+    font.pointSize = 0;
+    font.bold = true;
+    font.color = RGB(255, 0, 0);
+    fakes.dialogs.fontAnswers.push_back(font);
+    form4->Style_texteClick();
+    form1->Texte1Click();
+    form4->Edit1()->setText(QStringLiteral("WWWW"));
+    QCursor::setPos(form1->mapToGlobal(QPoint(120, 100)));
+    form4->OKClick();
+    FloatingLabel* label = form1->Texte();
+    ASSERT_TRUE(label->isVisible());
+    // The screen where the label is, its dotted frame left out, in device pixels.
+    const QRect place = QRect(label->mapTo(form1.get(), QPoint(0, 0)), label->size()).adjusted(1, 1, -1, -1);
+    auto ink = [&] {
+        const QImage shown = form1->grab(place.adjusted(-20, -20, 20, 20)).toImage();
+        QRect box;
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qRed(shown.pixel(x, y)) > 160 && qGreen(shown.pixel(x, y)) < 96) {
+                    box |= QRect(x, y, 1, 1);
+                    ++n;
+                }
+        return std::pair(box, n);
+    };
+    const auto [previewBox, previewInk] = ink();
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_FALSE(label->isVisible());
+    const auto [insertedBox, insertedInk] = ink();
+    ASSERT_GT(insertedInk, 100);
+    EXPECT_LE(std::abs(previewBox.width() - insertedBox.width()), 2);
+    EXPECT_LE(std::abs(previewBox.height() - insertedBox.height()), 2);
+    EXPECT_LE(std::abs(previewBox.left() - insertedBox.left()), 2);
+    EXPECT_LE(std::abs(previewBox.top() - insertedBox.top()), 2);
+    EXPECT_LT(std::abs(previewInk - insertedInk), insertedInk / 10);
 }
 
 } // namespace ekx::testing
