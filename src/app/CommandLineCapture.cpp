@@ -147,7 +147,8 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
         return picture;
     }
     default:
-        return GrabDesktop(screen, request.pointer);
+        // The primary screen where it is: on X11 it need not start at (0, 0).
+        return GrabRectWithCursor(screen, request.pointer, screen.primaryScreenRect());
     }
 }
 
