@@ -21,4 +21,9 @@ done
 
 for name in feutre_jaune feutre_vert feutre_bleu feutre_rouge stylet; do
     rsvg-convert -w 32 -h 32 -o "cursors/$name.png" "cursors/$name.svg"
+    # Pointers at 150 %, 200 % and 300 %: drawn from the vector source at
+    # the device's size, not the 32-pixel image enlarged.
+    rsvg-convert -w 48 -h 48 -o "cursors/$name@1.5x.png" "cursors/$name.svg"
+    rsvg-convert -w 64 -h 64 -o "cursors/$name@2x.png" "cursors/$name.svg"
+    rsvg-convert -w 96 -h 96 -o "cursors/$name@3x.png" "cursors/$name.svg"
 done

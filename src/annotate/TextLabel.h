@@ -9,14 +9,22 @@
 namespace ekx {
 
 // Texte: transparent (only its glyphs show), sized to its caption; passes
-// the mouse to the main window's handlers.
+// the mouse to the main window's handlers. On a scaled desktop it shows the
+// text as the picture will get it: one picture pixel on one device pixel.
 class FloatingLabel : public QLabel {
     Q_OBJECT
 public:
     explicit FloatingLabel(QWidget* parent);
     std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp, onDoubleClick;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The text as drawn into a picture, in picture pixels, transparent
+    // between the glyphs.
+    QImage PictureText() const;
+
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

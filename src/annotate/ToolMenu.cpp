@@ -176,14 +176,15 @@ void TForm1::Surligneur1Click()
 {
     SelectTool(AnnotationTool::Highlighter);
     const QAction* checked = Checked(annotation_.HighlighterColors);
-    image_->setCursor(LoadPointer(checked ? checked->property("pointer").toString() : QStringLiteral("feutre_jaune")));
+    const QString pointer = checked ? checked->property("pointer").toString() : QStringLiteral("feutre_jaune");
+    image_->setCursor(LoadPointer(pointer, image_->devicePixelRatioF()));
 }
 
 void TForm1::Stylet1Click()
 {
     SelectTool(AnnotationTool::Pen);
     image_->setCursor(Qt::ArrowCursor);
-    image_->setCursor(LoadPointer(QStringLiteral("STYLET")));
+    image_->setCursor(LoadPointer(QStringLiteral("STYLET"), image_->devicePixelRatioF()));
 }
 
 void TForm1::Fleche_Click()
@@ -212,25 +213,25 @@ void TForm1::Texte1Click()
 void TForm1::Jaune_mClick()
 {
     Check(popup_, "Jaune_m");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_JAUNE")));
+    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_JAUNE"), image_->devicePixelRatioF()));
 }
 
 void TForm1::Vert1Click()
 {
     Check(popup_, "Vert1");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_VERT")));
+    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_VERT"), image_->devicePixelRatioF()));
 }
 
 void TForm1::Bleu_mClick()
 {
     Check(popup_, "Bleu_m");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_BLEU")));
+    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_BLEU"), image_->devicePixelRatioF()));
 }
 
 void TForm1::Rouge_mClick()
 {
     Check(popup_, "Rouge_m");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_ROUGE")));
+    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_ROUGE"), image_->devicePixelRatioF()));
 }
 
 void TForm1::Rouge2Click() { Check(popup_, "Rouge2"); }

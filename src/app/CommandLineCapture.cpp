@@ -186,15 +186,9 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
             DrawScreenCursor(screen, *picture, all);
         return picture;
     }
-    default: {
-        // The primary screen where it lies away from the origin (a Wayland
-        // layout, read in the portal's picture of every output).
-        const auto screens = screen.screens();
-        const auto primary = std::find_if(screens.begin(), screens.end(), [](const auto& s) { return s.primary; });
-        if (primary != screens.end() && (primary->rect.left != 0 || primary->rect.top != 0))
-            return GrabRectWithCursor(screen, request.pointer, primary->rect);
-        return GrabDesktop(screen, request.pointer);
-    }
+    default:
+        // The primary screen where it is: on X11 it need not start at (0, 0).
+        return GrabRectWithCursor(screen, request.pointer, screen.primaryScreenRect());
     }
 }
 

@@ -39,7 +39,7 @@ void TForm1::Dfaire1Click()
     if (history_.index() < 1)
         return;
     EndGesture(true);
-    const Bitmap& previous = history_.at(history_.index() - 1);
+    const Bitmap& previous = *history_.undo();
     if (!CanvasClean) {
         // A new blank picture with a fresh surface: it copies plainly,
         // whatever mode the highlighter left on the old one.
@@ -48,7 +48,6 @@ void TForm1::Dfaire1Click()
         CanvasClean = true;
     }
     DrawSnapshot(previous, picture_);
-    history_.undo();
     PictureChanged();
 }
 

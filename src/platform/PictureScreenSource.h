@@ -31,7 +31,7 @@ public:
     std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
     std::vector<ScreenOutput> screens() override;
     // Where the primary screen lies in the picture.
-    Rect primaryScreenRect();
+    Rect primaryScreenRect() override;
 
     // The picture everything is read from (taken now if not yet).
     const Bitmap& picture();

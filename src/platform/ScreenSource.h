@@ -34,6 +34,13 @@ public:
     virtual ~ScreenSource() = default;
     // Size of the primary screen, at the origin of screen coordinates.
     virtual Point primaryScreenSize() = 0;
+    // The primary screen's rectangle in screen coordinates; on X11 it need
+    // not be at the origin.
+    virtual Rect primaryScreenRect()
+    {
+        const Point size = primaryScreenSize();
+        return {0, 0, size.x, size.y};
+    }
     // Bounding rectangle of all screens.
     virtual Rect desktopRect() = 0;
     // The primary screen less the panels and docks.

@@ -2,8 +2,8 @@
 # Several screens on the command line: a 1600 × 1000 root with Xvfb's output
 # cut to 800 × 600 at the origin (primary) and a virtual monitor set with
 # xrandr --setmonitor lower right; --list-screens, --screen by name and by
-# number and --all-screens (black where no screen is) against ImageMagick's
-# reading of the root window.
+# number, --all-screens (black where no screen is) and -f with the primary
+# screen away from the origin against ImageMagick's reading of the root window.
 . "$(dirname "$0")/lib.sh"
 binary=$1
 start_x 1600x1000
@@ -67,4 +67,11 @@ expect_usage "une seule capture à la fois" --screen 1 -f -o "$out/none.png"
 expect_usage "une seule capture à la fois" --all-screens -r 0,0,10,10 -o "$out/none.png"
 expect_usage "donnée plusieurs fois" --screen 0 --screen 1 -o "$out/none.png"
 [ ! -e "$out/none.png" ] || fail "a failed command wrote a file"
+
+# The primary screen away from the origin (the virtual monitor made the
+# primary one): -f takes its rectangle, not the origin at its size.
+xrandr --delmonitor DROITE
+xrandr --setmonitor '*DROITE' 640/160x480/120+900+400 none
+"$binary" -f -o "$out/f-moved.png" >/dev/null || fail "-f failed with the primary screen at +900+400"
+same_pixels "$out/f-moved.png" "$(crop 640x480+900+400 want-moved)"
 echo ok

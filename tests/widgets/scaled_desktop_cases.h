@@ -4,14 +4,17 @@
 // the zone overlay and on the picture, whatever logical positions the
 // pointer reports. Included by one program per scale (the scale of a Qt
 // application is fixed when it starts), which defines kScale.
+#include "annotate/TForm4.h"
 #include "capture/TForm3.h"
 #include "test_annotate_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QToolButton>
 #include <QMouseEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace ekx::testing {
 
@@ -165,6 +168,95 @@ TEST_F(Scaled, ToolbarIconsHaveAPixelPerDevicePixel)
         const QPixmap shown = button->icon().pixmap(button->iconSize(), kScale);
         EXPECT_EQ(shown.size(), button->iconSize() * kScale);
     }
+}
+
+// The tools' pointers have the device's pixels, drawn at that size, and
+// their hotspot on the tip as drawn, inside the tip's design pixel scaled.
+TEST_F(Scaled, PointersHaveAPixelPerDevicePixelAndTheirTipAsHotspot)
+{
+    Show(Solid(200, 100, kWhite));
+    const struct Case {
+        void (TForm1::*handler)();
+        const char* name;
+        QPoint designHotspot;
+    } cases[] = {
+        {&TForm1::Surligneur1Click, "feutre_jaune", {14, 15}}, {&TForm1::Vert1Click, "feutre_vert", {14, 15}},
+        {&TForm1::Bleu_mClick, "feutre_bleu", {14, 15}},       {&TForm1::Rouge_mClick, "feutre_rouge", {14, 15}},
+        {&TForm1::Stylet1Click, "stylet", {0, 31}},
+    };
+    const int side = int(std::lround(32 * kScale));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (form1.get()->*c.handler)();
+        const QCursor cursor = image()->cursor();
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+        const QImage shown = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.size(), QSize(side, side));
+        // The tip's design pixel covers [h * scale, (h + 1) * scale) in
+        // device pixels; the hotspot is one of them, opaque as drawn.
+        const QPoint hot = cursor.hotSpot();
+        for (auto [device, design] : {std::pair(hot.x(), c.designHotspot.x()), std::pair(hot.y(), c.designHotspot.y())}) {
+            EXPECT_GE(device, int(std::floor(design * kScale)));
+            EXPECT_LT(device, design * kScale + kScale - 1e-9);
+        }
+        EXPECT_EQ(qAlpha(shown.pixel(hot)), 255);
+        // Not the 32-pixel image enlarged, smoothly or pixel by pixel.
+        const QImage design = QImage(QStringLiteral(":/cursors/%1.png").arg(QLatin1String(c.name)))
+                                  .convertToFormat(QImage::Format_ARGB32);
+        for (Qt::TransformationMode mode : {Qt::FastTransformation, Qt::SmoothTransformation})
+            EXPECT_NE(shown, design.scaled(side, side, Qt::IgnoreAspectRatio, mode));
+        // Alike in shape: the same pixels opaque, but for the edges.
+        int differ = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                differ += (qAlpha(shown.pixel(x, y)) > 127) !=
+                          (qAlpha(design.pixel(int(x / kScale), int(y / kScale))) > 127);
+        EXPECT_LT(differ, side * side / 10);
+    }
+}
+
+// The floating label shows the text at the size it gets in the picture:
+// what the screen shows before and after the insertion is alike.
+TEST_F(Scaled, TextLabelPreviewsTheTextInPicturePixels)
+{
+    Show(Solid(400, 300, kWhite));
+    FontChoice font;
+    font.pixelSize = 20;
+    font.pointSize = 0;
+    font.bold = true;
+    font.color = RGB(255, 0, 0);
+    fakes.dialogs.fontAnswers.push_back(font);
+    form4->Style_texteClick();
+    form1->Texte1Click();
+    form4->Edit1()->setText(QStringLiteral("WWWW"));
+    QCursor::setPos(form1->mapToGlobal(QPoint(120, 100)));
+    form4->OKClick();
+    FloatingLabel* label = form1->Texte();
+    ASSERT_TRUE(label->isVisible());
+    // The screen where the label is, its dotted frame left out, in device pixels.
+    const QRect place = QRect(label->mapTo(form1.get(), QPoint(0, 0)), label->size()).adjusted(1, 1, -1, -1);
+    auto ink = [&] {
+        const QImage shown = form1->grab(place.adjusted(-20, -20, 20, 20)).toImage();
+        QRect box;
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qRed(shown.pixel(x, y)) > 160 && qGreen(shown.pixel(x, y)) < 96) {
+                    box |= QRect(x, y, 1, 1);
+                    ++n;
+                }
+        return std::pair(box, n);
+    };
+    const auto [previewBox, previewInk] = ink();
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_FALSE(label->isVisible());
+    const auto [insertedBox, insertedInk] = ink();
+    ASSERT_GT(insertedInk, 100);
+    EXPECT_LE(std::abs(previewBox.width() - insertedBox.width()), 2);
+    EXPECT_LE(std::abs(previewBox.height() - insertedBox.height()), 2);
+    EXPECT_LE(std::abs(previewBox.left() - insertedBox.left()), 2);
+    EXPECT_LE(std::abs(previewBox.top() - insertedBox.top()), 2);
+    EXPECT_LT(std::abs(previewInk - insertedInk), insertedInk / 10);
 }
 
 } // namespace ekx::testing

@@ -8,6 +8,7 @@
 #include "app/TForm1.h"
 #include "platform/doubles/Doubles.h"
 #include "platform/qt/X11Pause.h"
+#include "platform/qt/X11Window.h"
 #include "support/TempDir.h"
 
 #include <QTest>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -155,6 +158,38 @@ TEST_F(WindowFitting, CancelledZoneGivesTheOuterSizeWhetherTheFrameIsKnownOrNot)
         const Geometry g = ClientOnServer(c, id);
         EXPECT_EQ(g.width + int(extents[0] + extents[1]), 436) << attempt;
         EXPECT_EQ(g.height + int(extents[2] + extents[3]), 408) << attempt;
+    }
+}
+
+// Hidden before the window manager has finished framing it the first time,
+// the window still learns the frame it will get (not zeros).
+TEST_F(WindowFitting, HiddenBeforeItsFirstMapTheWindowStillLearnsItsFrame)
+{
+    EkranixApplication app(argc, argv);
+    FakeServices fakes;
+    fakes.screen.screen = Bitmap(1280, 1024);
+    // Hidden at several moments of the window manager's first map; asked
+    // while hidden, and once shown again right away.
+    const int delays[] = {0, 2, 5, 10, 20, 40, 80};
+    for (int attempt = 0; attempt < 2 * int(std::size(delays)); ++attempt) {
+        const bool showAgain = attempt % 2;
+        SCOPED_TRACE(attempt);
+        TForm1 form1(fakes.services());
+        form1.show();
+        xcb_flush(QtXcbConnection());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delays[attempt / 2]));
+        form1.hide();
+        if (showAgain)
+            form1.show();
+        const QMargins learnt = form1.FrameMargins();
+        // What openbox puts around the window once it shows for good.
+        form1.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+        QTest::qWait(300);
+        const auto extents = Cardinals(c, static_cast<xcb_window_t>(form1.winId()), "_NET_FRAME_EXTENTS");
+        ASSERT_EQ(extents.size(), 4u);
+        ASSERT_GT(extents[2], 0u) << "openbox gives a title bar";
+        EXPECT_EQ(learnt, QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
     }
 }
 

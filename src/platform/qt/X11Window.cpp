@@ -108,23 +108,47 @@ std::optional<QMargins> X11FrameExtents(QWidget* window)
             return std::nullopt;
         return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
     };
+    // Zeros for a decorated window are most often a window manager still
+    // busy with an earlier map or unmap of it: asked again for a while, and
+    // believed only once a mapped window has shown them (a manager that
+    // draws no frames), for the rest of the run.
+    static bool zerosSeenMapped = false;
+    const bool decorated = !(window->windowFlags() & Qt::FramelessWindowHint);
+    auto settled = [&](const std::optional<QMargins>& m) {
+        return m && (!m->isNull() || !decorated || zerosSeenMapped);
+    };
+    constexpr int kTries = 100; // 5 ms apart
     if (window->isVisible()) {
         // Once the window manager has mapped the window again, the property
         // holds its frame (while withdrawn it holds zeros or nothing).
         for (int i = 0; i < 200 && !Mapped(c, id); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return read();
+        std::optional<QMargins> m = read();
+        for (int i = 0; i < kTries && !settled(m) && Mapped(c, id); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m = read();
+        }
+        if (m && m->isNull() && Mapped(c, id))
+            zerosSeenMapped = true;
+        return m;
     }
     // Withdrawn: the window manager tells the frame it will give when asked.
-    xcb_delete_property(c, id, extents);
-    SendToRoot(c, root, id, Atom(c, "_NET_REQUEST_FRAME_EXTENTS"), {0, 0, 0, 0, 0});
-    xcb_flush(c);
-    for (int i = 0; i < 100; ++i) {
-        if (auto known = read())
-            return known;
+    const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    std::optional<QMargins> last;
+    for (int i = 0; i < kTries; ++i) {
+        if (i % 10 == 0) {
+            xcb_delete_property(c, id, extents);
+            SendToRoot(c, root, id, request, {0, 0, 0, 0, 0});
+            xcb_flush(c);
+        }
+        if (auto known = read()) {
+            if (settled(known))
+                return known;
+            last = known;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return std::nullopt;
+    return last;
 }
 
 bool X11SetKeepAbove(QWidget* window, bool on)

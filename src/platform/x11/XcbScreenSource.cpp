@@ -576,6 +576,12 @@ Point XcbScreenSource::primaryScreenSize()
 
 Rect XcbScreenSource::primaryScreenRect()
 {
+    // The server lists the primary monitor first; an output set primary
+    // keeps its flag when a virtual monitor is made the primary one.
+    if (d->hasMonitors)
+        for (const ScreenOutput& m : d->monitors())
+            if (m.primary)
+                return m.rect;
     return d->primaryRect();
 }
 

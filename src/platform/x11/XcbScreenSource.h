@@ -31,9 +31,10 @@ public:
     // RandR monitors (1.5), else the outputs that show something.
     std::vector<ScreenOutput> screens() override;
 
-    // The primary output's rectangle in screen coordinates (RandR; else the
-    // first connected output; else the root window). Not always at (0, 0).
-    Rect primaryScreenRect();
+    // The primary monitor's rectangle (RandR 1.5, virtual monitors
+    // included), else the primary output's, else the first connected
+    // output's, else the root window's. Not always at (0, 0).
+    Rect primaryScreenRect() override;
 
     // For tests and measurements: plain GetImage requests only, no shared
     // memory, in bands of at most bandBytes (0: the server's own limit).
