@@ -41,9 +41,12 @@ void TForm1::Dfaire1Click()
     EndGesture(true);
     const Bitmap& previous = *history_.undo();
     if (!CanvasClean) {
-        // A new blank picture with a fresh surface: it copies plainly,
-        // whatever mode the highlighter left on the old one.
-        picture_ = Bitmap(picture_.width(), picture_.height());
+        // A fresh surface copies plainly, whatever mode the highlighter left.
+        // The snapshot then covers the whole picture, so a 24-bit picture
+        // keeps its pixels' memory: a new blank one would cost a 4K
+        // allocation for pixels that are all replaced.
+        if (picture_.format() != PixelFormat::pf24bit)
+            picture_ = Bitmap(picture_.width(), picture_.height());
         annotation_.Canvas.Reset();
         CanvasClean = true;
     }

@@ -106,8 +106,17 @@ void SnapshotHistory::push(const Bitmap& picture)
             std::size_t chain = 0;
             for (int j = last; j >= 0 && (j == last || !entries_[std::size_t(j)].whole); --j)
                 chain += entries_[std::size_t(j)].toNext.size();
-            if (chain <= picture.byteCount())
+            if (chain <= picture.byteCount()) {
+                // Its pixels become the working copy: the first undo, the
+                // one people press at once, then costs no rebuild.
+                work_ = std::move(*newest.whole);
+                workIndex_ = last;
                 newest.whole.reset();
+                entries_.push_back(Entry{});
+                entries_.back().whole = std::make_unique<Bitmap>(picture);
+                index_ = count() - 1;
+                return;
+            }
         }
     }
     Entry e;

@@ -180,9 +180,10 @@ TEST(SnapshotHistoryRoundTrip, SmallEditsHoldLittle)
         h.push(b);
     }
     const std::size_t raw = base.byteCount(), changed = 30 * 16 * 300 * 3;
-    EXPECT_LT(h.heldBytes(), raw + 2 * changed);
+    // The newest entry whole, and the one below it as the working copy,
+    // ready for an undo; the others only as differences.
+    EXPECT_LT(h.heldBytes(), 2 * raw + 2 * changed);
     h.undo();
     h.undo();
-    // A working copy while away from the newest entry.
     EXPECT_LT(h.heldBytes(), 2 * raw + 2 * changed);
 }
