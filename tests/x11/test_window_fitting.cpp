@@ -185,8 +185,15 @@ TEST_F(WindowFitting, HiddenBeforeItsFirstMapTheWindowStillLearnsItsFrame)
         // What openbox puts around the window once it shows for good.
         form1.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
-        QTest::qWait(300);
-        const auto extents = Cardinals(c, static_cast<xcb_window_t>(form1.winId()), "_NET_FRAME_EXTENTS");
+        // openbox writes the frame some time after the exposure (later on a
+        // loaded machine or under a sanitizer): read it once it is there.
+        std::vector<std::uint32_t> extents;
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(50);
+            extents = Cardinals(c, static_cast<xcb_window_t>(form1.winId()), "_NET_FRAME_EXTENTS");
+            if (extents.size() == 4 && extents[2] > 0)
+                break;
+        }
         ASSERT_EQ(extents.size(), 4u);
         ASSERT_GT(extents[2], 0u) << "openbox gives a title bar";
         EXPECT_EQ(learnt, QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
