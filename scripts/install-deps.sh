@@ -23,6 +23,8 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xclip pngcheck libpng-dev libjpeg-turbo-progs dbus dbus-x11 x11-xserver-utils
+  # the system calls of a save, in order (files flushed before they are named)
+  strace
   # a French locale built in the tests (localedef) and the C library's French texts
   locales libc-l10n
   # GLib's launcher, an independent reader of the desktop entries we write

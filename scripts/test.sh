@@ -14,6 +14,9 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
+# Every tool the tests use was installed above: a test that finds one
+# missing fails instead of showing as skipped.
+export EKX_REQUIRE_ALL=1
 # Qt would start a session bus of its own that outlives the tests.
 unset DBUS_SESSION_BUS_ADDRESS
 # Tests start their own virtual displays and sessions: never use the

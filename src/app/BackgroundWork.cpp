@@ -16,7 +16,11 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -104,12 +108,61 @@ private:
     QProgressBar* progress_;
 };
 
+// Work still running when the process ends. Qt ends the program with
+// exit() from inside its event loop when the display's connection breaks
+// (the X server or the compositor gone); the worker would die with the
+// process mid-file. A handler run by exit() waits for it instead, so a save
+// that has started ends with its complete file. Kept without a static
+// destructor: exit() may run while a worker still counts.
+struct RunningWork {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+RunningWork& Running()
+{
+    static auto* running = new RunningWork;
+    return *running;
+}
+
+void WaitForRunningWork()
+{
+    RunningWork& running = Running();
+    std::unique_lock lock(running.mutex);
+    running.done.wait(lock, [&] { return running.count == 0; });
+}
+
+// Counts one piece of work from before its thread starts to after its end.
+class RunningGuard {
+public:
+    RunningGuard()
+    {
+        // Registered after the application's objects, so it runs before
+        // their destructors.
+        static const bool registered = [] { return std::atexit(WaitForRunningWork) == 0; }();
+        (void)registered;
+        std::lock_guard lock(Running().mutex);
+        ++Running().count;
+    }
+    ~RunningGuard()
+    {
+        std::lock_guard lock(Running().mutex);
+        if (--Running().count == 0)
+            Running().done.notify_all();
+    }
+    RunningGuard(const RunningGuard&) = delete;
+    RunningGuard& operator=(const RunningGuard&) = delete;
+};
+
 } // namespace
 
 void TForm1::RunInBackground(const QString& progress, const std::function<void()>& work, bool busyAtOnce)
 {
     QEventLoop loop;
-    auto task = std::async(std::launch::async, [&work, &loop] {
+    auto task = std::async(std::launch::async, [&work, &loop, running = std::make_unique<RunningGuard>()]() mutable {
+        // Counted until the work and its wake-up call are over.
+        const std::unique_ptr<RunningGuard> counted = std::move(running);
         // Wakes the window's thread whichever way the work ends.
         struct Wake {
             QEventLoop& loop;

@@ -81,6 +81,18 @@ std::string RandomSuffix()
     return out;
 }
 
+// A new or replaced name is an entry of its folder: it is durable once the
+// folder is. Some file systems cannot flush a folder; the data is flushed
+// all the same, so this one is best effort.
+void SyncFolderOf(const std::string& path)
+{
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 UnnamedFile::UnnamedFile(const std::string& folder, const std::string& shownName)
@@ -149,6 +161,17 @@ void UnnamedFile::setOwner(uid_t uid, gid_t gid)
             (void)::fchown(fd_, uid_t(-1), gid);
 }
 
+void UnnamedFile::flush()
+{
+    if (closed_ || flushed_)
+        return;
+    // Without it, the name can reach the disk before the data: after a power
+    // cut, an empty file under a name already printed.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        ThrowFileError("Impossible d'écrire le fichier", shown_, errno);
+    flushed_ = true;
+}
+
 void UnnamedFile::close()
 {
     if (closed_)
@@ -163,11 +186,15 @@ void UnnamedFile::close()
 
 bool UnnamedFile::publishNew(const std::string& path)
 {
-    return publishNew(path, path);
+    if (!link(path, path))
+        return false;
+    SyncFolderOf(path);
+    return true;
 }
 
-bool UnnamedFile::publishNew(const std::string& path, const std::string& shown)
+bool UnnamedFile::link(const std::string& path, const std::string& shown)
 {
+    flush();
     if (tmpName_.empty()) {
         // Linking a descriptor by itself needs a privilege; through /proc it
         // does not.
@@ -235,7 +262,7 @@ void UnnamedFile::publishOver(const std::string& path)
         std::string temporary;
         for (int attempt = 0;; ++attempt) {
             temporary = prefix + RandomSuffix();
-            if (publishNew(temporary, path))
+            if (link(temporary, path))
                 break;
             if (attempt == 100)
                 ThrowFileError("Impossible d'écrire le fichier", path, EEXIST);
@@ -245,12 +272,15 @@ void UnnamedFile::publishOver(const std::string& path)
             ::unlink(temporary.c_str());
             ThrowFileError("Impossible d'écrire le fichier", path, err);
         }
+        SyncFolderOf(path);
         return;
     }
+    flush();
     close();
     if (::rename(tmpName_.c_str(), path.c_str()) != 0)
         ThrowFileError("Impossible d'écrire le fichier", path, errno);
     tmpName_.clear();
+    SyncFolderOf(path);
 }
 
 void WriteFileAtomic(const std::string& path, const std::vector<ByteSpan>& spans)

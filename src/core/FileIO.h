@@ -56,14 +56,19 @@ public:
     bool publishNew(const std::string& path);
     // Puts the file in place of path, whatever was there.
     void publishOver(const std::string& path);
+    // Both publish only data that is on the disk, and make the new name
+    // itself durable before they return: a name the user was given survives
+    // a power cut with its whole content.
 
 private:
+    void flush();
     void close();
-    bool publishNew(const std::string& path, const std::string& shown);
+    bool link(const std::string& path, const std::string& shown);
     std::string folder_, shown_;
     std::string tmpName_; // the fallback's hidden name; empty with O_TMPFILE
     int fd_ = -1;
     bool closed_ = false;
+    bool flushed_ = false;
 };
 
 // Reads a whole regular file: no symbolic link is followed, a special file

@@ -15,11 +15,29 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# skip WHY: the test cannot run here; ctest shows it skipped. A run that
+# installed every tool first (scripts/test.sh) fails instead.
+skip() {
+  [ "${EKX_REQUIRE_ALL:-}" != 1 ] || fail "skipped after every tool was installed: $*"
+  echo "SKIP: $*"
+  exit 77
+}
+
 # same_pixels FILE EXPECTED: the two pictures hold the same pixels (ImageMagick).
 same_pixels() { # file expected
   local diff
   diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
   [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
+}
+
+# file_shims: builds the preloaded shims of file_shims.c as $SHIMS. A
+# sanitized build wants its runtime first among the libraries: that check
+# is turned off from here on.
+file_shims() {
+  SHIMS=$E2E_TMP/file_shims.so
+  cc -shared -fPIC -O1 -o "$SHIMS" "$(dirname "${BASH_SOURCE[0]}")/file_shims.c" -ldl \
+    || fail "cannot build the preloaded shims"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 }
 
 # start_x [WIDTHxHEIGHT] [wm]: Xvfb on a free display, openbox when asked.

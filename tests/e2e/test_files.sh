@@ -73,57 +73,16 @@ if id ekxtest >/dev/null 2>&1; then
   [ "$(cat "$userdir/protected.png")" = keep ] || fail "the protected file was replaced"
   [ "$(stat -c %a "$userdir/protected.png")" = 444 ] || fail "the protected file's mode changed"
 else
-  echo "SKIP: no ordinary user can be made (useradd), the protected-file case is not run"
+  # The other cases still run; the test as a whole shows as skipped.
+  skipped="no ordinary user can be made (useradd): the protected-file case was not run"
 fi
 
 # 4. Killed while it writes a numbered file: no empty or partial numbered
 # file, no hidden temporary file. A preloaded writev stalls on the file's
 # data so that the kill lands there every time.
-cat >stall.c <<'C'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <stdarg.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-ssize_t writev(int fd, const struct iovec* iov, int n)
-{
-    static ssize_t (*real)(int, const struct iovec*, int);
-    if (!real)
-        real = (ssize_t (*)(int, const struct iovec*, int))dlsym(RTLD_NEXT, "writev");
-    struct stat st;
-    const char* marker = getenv("EKX_STALL_MARKER");
-    if (marker && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        close(open(marker, O_CREAT | O_WRONLY, 0600));
-        for (;;)
-            pause();
-    }
-    return real(fd, iov, n);
-}
-static int opening(const char* name, const char* path, int flags, va_list ap)
-{
-    static int (*real)(const char*, int, ...);
-    if (!real)
-        real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
-    mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
-    const char* no = getenv("EKX_NO_TMPFILE");
-    if (no && *no && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return real(path, flags, mode);
-}
-int open(const char* path, int flags, ...) { va_list ap; va_start(ap, flags); int r = opening("open", path, flags, ap); va_end(ap); return r; }
-int open64(const char* path, int flags, ...) { va_list ap; va_start(ap, flags); int r = opening("open64", path, flags, ap); va_end(ap); return r; }
-C
-cc -shared -fPIC -O1 -o stall.so stall.c -ldl || fail "cannot build the preloaded library"
-
-# A sanitized build wants its runtime first among the libraries.
 asan_options=${ASAN_OPTIONS:-}
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+file_shims
+
 for mode in unnamed fallback; do
   folder=$E2E_TMP/burst-$mode
   mkdir "$folder"
@@ -132,7 +91,7 @@ for mode in unnamed fallback; do
   numbered() { find "$folder" -name 'cap_*' | sort; }
   for round in 1 2; do
     rm -f stalled
-    EKX_STALL_MARKER=$E2E_TMP/stalled LD_PRELOAD=$E2E_TMP/stall.so "$binary" -f --folder "$folder" --name cap \
+    EKX_STALL_MARKER=$E2E_TMP/stalled LD_PRELOAD=$SHIMS "$binary" -f --folder "$folder" --name cap \
       >/dev/null 2>&1 &
     pid=$!
     E2E_PIDS+=($pid)
@@ -147,7 +106,7 @@ for mode in unnamed fallback; do
     fi
   done
   # Not killed: complete, under the first number, and nothing else.
-  out=$(LD_PRELOAD=$E2E_TMP/stall.so "$binary" -f --folder "$folder" --name cap) || fail "$mode: the save failed"
+  out=$(LD_PRELOAD=$SHIMS "$binary" -f --folder "$folder" --name cap) || fail "$mode: the save failed"
   [ "$out" = "$folder/cap_001.png" ] || fail "$mode: saved as '$out'"
   pngcheck -q "$folder/cap_001.png" >/dev/null || fail "$mode: cap_001.png is not a complete PNG"
   [ "$(compare -metric AE "$folder/cap_001.png" noise.png null: 2>&1)" = 0 ] || fail "$mode: not the screen"
@@ -168,3 +127,4 @@ for args in "-r 0,0,32767,32767" "-f -w 32767"; do
   [ ! -e big.png ] || fail "$args: a file was written"
 done
 echo "files: ok"
+[ -z "${skipped:-}" ] || skip "$skipped"

@@ -15,12 +15,13 @@ stop_all() {
 
 working_files() { find "$XDG_RUNTIME_DIR" -name 'ekranix*.bmp' 2>/dev/null; }
 
-# Starts the program on a fresh server, makes it write a working file.
+# Starts the program on a fresh server (after the command prefix given,
+# if any), makes it write a working file.
 start_program() {
   rm -f "$E2E_TMP/displayfd"
   start_x 800x600 wm
   xserver=${E2E_PIDS[-2]}
-  "$binary" &
+  "$@" "$binary" 2>"$E2E_TMP/err.txt" &
   app=$!
   E2E_PIDS+=($app)
   win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
@@ -71,4 +72,30 @@ wait_end settings
 [ "$status" = 0 ] || fail "settings: exit status $status"
 [ ! -e "$XDG_CONFIG_HOME/ekranix/Ekranix.ini" ] || fail "settings: the end wrote the settings file"
 [ -z "$(working_files)" ] || fail "settings: working files left"
+
+# A save by the dialog in progress when the X server goes: Qt ends the
+# program from inside its event loop, and the file must still end whole.
+# A preloaded writev holds the save's data (files in the chosen folder
+# only) until the test lets it go, so the server dies mid-save every time.
+file_shims
+saves=$E2E_TMP/saves
+mkdir "$saves"
+start_program env EKX_HOLD_DIR="$saves" LD_PRELOAD="$SHIMS"
+win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window after the capture"
+xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+shift+s
+dialog=$(wait_window "Enregistrer la capture d'écran") || fail "save: no save dialog"
+sleep 0.5
+xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a type "$saves/whole.png"
+xdotool key --clearmodifiers Return
+for _ in $(seq 1 100); do [ -e "$saves.held" ] && break; sleep 0.1; done
+[ -e "$saves.held" ] || fail "save: the file was never written ($(cat "$E2E_TMP/err.txt"))"
+kill -KILL "$xserver"
+sleep 1 # Qt has seen its connection break by now
+touch "$saves.go"
+wait_end "save"
+[ -f "$saves/whole.png" ] || fail "save: no file after the X server went ($(cat "$E2E_TMP/err.txt"))"
+pngcheck -q "$saves/whole.png" >/dev/null || fail "save: whole.png is not a complete PNG"
+[ "$(ls -A "$saves")" = whole.png ] || fail "save: other files left: $(ls -A "$saves")"
+[ -z "$(working_files)" ] || fail "save: working files left"
+stop_all
 echo "session end: ok"

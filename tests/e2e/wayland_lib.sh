@@ -15,6 +15,11 @@ WL_COMMANDS=(sway swaybg swaymsg grim pipewire Xwayland dbus-run-session dbus-da
              /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() {
+  [ "${EKX_REQUIRE_ALL:-}" != 1 ] || fail "skipped after every tool was installed: $*"
+  echo "SKIP: $*"
+  exit 77
+}
 
 wl_cleanup() {
   # Everything the session started shares its session id, whoever started
@@ -39,7 +44,7 @@ wl_cleanup() {
 
 wl_prepare() { # binary size
   for cmd in "${WL_COMMANDS[@]}"; do
-    command -v "$cmd" >/dev/null || { echo "SKIP: $cmd is not installed (scripts/install-deps.sh test)"; exit 0; }
+    command -v "$cmd" >/dev/null || skip "$cmd is not installed (scripts/install-deps.sh test)"
   done
   T=$(mktemp -d)
   trap wl_cleanup EXIT
