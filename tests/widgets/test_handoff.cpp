@@ -193,24 +193,4 @@ TEST_F(HandOff, UnreachableMailClientGivesTheErrorBoxThenTheApplicationBack)
     EXPECT_TRUE(form1->isEnabled());
 }
 
-TEST_F(HandOff, SendMailResults)
-{
-    const MailList list{"attachment0=/a/b.png", "Subject=Capture"};
-    EXPECT_EQ(SendMailByMapi(form1.get(), list, form1->services()), 0u);
-    ASSERT_EQ(fakes.shell.mails.size(), 1u);
-    EXPECT_EQ(fakes.shell.mails[0].subject, "Capture");
-
-    // A client that refused the message: its status, and no box.
-    fakes.shell.mailRefusedStatus = 2;
-    EXPECT_EQ(SendMailByMapi(form1.get(), list, form1->services()), 2u);
-    EXPECT_TRUE(fakes.dialogs.messages.empty());
-    EXPECT_TRUE(form1->isEnabled());
-
-    // No client at all: the box, and 0.
-    fakes.shell.mailFails = true;
-    EXPECT_EQ(SendMailByMapi(form1.get(), list, form1->services()), 0u);
-    EXPECT_EQ(fakes.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(form1->isEnabled());
-}
-
 } // namespace

@@ -10,6 +10,7 @@
 #include "capture/TForm3.h"
 #include "platform/doubles/Doubles.h"
 #include "platform/qt/XdgShell.h"
+#include "output/SendMailByMapi.h"
 #include "resize/TForm2.h"
 #include "settings/TForm5.h"
 #include "support/QtTestApp.h"
@@ -185,6 +186,34 @@ TEST_F(RealHandOff, NoMailClientGivesTheErrorBox)
     EXPECT_EQ(fakes.dialogs.messages[0].caption, "Error");
     EXPECT_EQ(fakes.dialogs.messages[0].icon, MessageIcon::Error);
     EXPECT_FALSE(form1->isMinimized());
+    EXPECT_TRUE(form1->isEnabled());
+}
+
+// What the mail hand-off returns, through the real xdg-email: 0 when a client
+// took the message, xdg-email's own status when it refused it (a missing
+// attachment: 2) with no box, and the error box when no client could run.
+TEST_F(RealHandOff, SendMailResults)
+{
+    const std::string file = desktop / "capture.png";
+    std::ofstream(file) << "x";
+    Services services{fakes.screen, fakes.dialogs, fakes.pause, shell, fakes.clipboard};
+
+    const std::string out = AddHandler("fake-mail", "x-scheme-handler/mailto");
+    EXPECT_EQ(SendMailByMapi(form1.get(), {"attachment0=" + file, "Subject=Capture"}, services), 0u);
+    EXPECT_EQ(PercentDecoded(Received(out)), "mailto:?subject=Capture&attach=" + file);
+    EXPECT_TRUE(fakes.dialogs.messages.empty());
+
+    const std::string missing = desktop / "parti.png";
+    EXPECT_EQ(SendMailByMapi(form1.get(), {"attachment0=" + missing}, services), 2u);
+    EXPECT_TRUE(fakes.dialogs.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(out)) << "the client was started all the same";
+    EXPECT_TRUE(form1->isEnabled());
+
+    // A client that fails to run.
+    std::ofstream(desktop / "fake-mail") << "#!/bin/sh\nexit 1\n";
+    EXPECT_EQ(SendMailByMapi(form1.get(), {"attachment0=" + file}, services), 0u);
+    ASSERT_EQ(fakes.dialogs.messages.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.messages[0].text, "Error while trying to send email");
     EXPECT_TRUE(form1->isEnabled());
 }
 
