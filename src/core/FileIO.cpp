@@ -166,8 +166,9 @@ void UnnamedFile::flush()
     if (closed_ || flushed_)
         return;
     // Without it, the name can reach the disk before the data: after a power
-    // cut, an empty file under a name already printed.
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+    // cut, an empty file under a name already printed. The data and its size
+    // are what counts here; times and the name follow with the folder.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS)
         ThrowFileError("Impossible d'écrire le fichier", shown_, errno);
     flushed_ = true;
 }
