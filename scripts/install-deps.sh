@@ -33,8 +33,12 @@ test_pkgs=(
   python3-dbus python3-gi
   # the shells whose completions we install, and man to render the manual page
   zsh fish man-db
+  # what loads the bash completion, and gives it _init_completion
+  bash-completion
   # desktop integration and the Debian package
   desktop-file-utils appstream dpkg-dev file lintian
+  # hardening-check, the second reader of the package's hardening
+  devscripts
   # a real Wayland session: headless sway with Xwayland, the desktop portal
   # and its wlr and gtk back ends, grim as the independent reader
   sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim

@@ -8,7 +8,10 @@ _ekranix_pictures()
     compopt -o filenames 2>/dev/null
     COMPREPLY=()
     while IFS= read -r f; do
-        if [ -d "$f" ]; then
+        # compgen keeps the "~/" the user typed: the test needs the folder it names.
+        local path=$f
+        [[ $f == "~/"* ]] && path=$HOME/${f:2}
+        if [ -d "$path" ]; then
             COMPREPLY+=("$f")
         else
             case ${f,,} in *.png|*.jpg|*.jpeg|*.bmp) COMPREPLY+=("$f") ;; esac
@@ -18,8 +21,15 @@ _ekranix_pictures()
 
 _ekranix()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=
-    [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+    local cur prev words cword split=false
+    if declare -F _init_completion >/dev/null; then
+        # bash-completion, which loads this file: "--screen=NOM" is split
+        # into the option and its value, and "~" and quotes are understood.
+        _init_completion -s || return
+    else
+        cur=${COMP_WORDS[COMP_CWORD]} prev= cword=$COMP_CWORD
+        [ "$COMP_CWORD" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD-1]}
+    fi
     COMPREPLY=()
 
     case $prev in
@@ -49,6 +59,8 @@ _ekranix()
         return # a value of the user's own
         ;;
     esac
+    # "--option=" with an option that takes no value: nothing to offer.
+    $split && return
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--fullscreen --activewindow --region --select --screen --all-screens
@@ -57,6 +69,6 @@ _ekranix()
         return
     fi
     # A picture to open, alone.
-    [ "$COMP_CWORD" -eq 1 ] && _ekranix_pictures "$cur"
+    [ "$cword" -eq 1 ] && _ekranix_pictures "$cur"
 }
 complete -F _ekranix ekranix

@@ -7,9 +7,29 @@ function __ekranix_screens
     end
 end
 
+# Folders, and the files the program reads and writes (PNG, JPEG, BMP)
+# whatever the case of their suffix. Written here: __fish_complete_suffix
+# takes a single suffix before fish 3.7.
+function __ekranix_pictures
+    # The value of "--output=FICHIER" is completed on its own.
+    set -l token (string replace -r -- '^--?[^=]*=' '' (commandline -ct))
+    # The folder part as typed (kept in the answers), and as the system names it.
+    set -l typed (string replace -r -- '[^/]*$' '' $token)
+    set -l dir $typed
+    string match -q '~/*' -- $dir; and set dir $HOME/(string sub -s 3 -- $dir)
+    for f in $dir*
+        set -l name (string replace -r '^.*/' '' -- $f)
+        if test -d $f
+            printf '%s%s/\n' "$typed" $name
+        else if string match -qir '\.(png|jpe?g|bmp)$' -- $name
+            printf '%s%s\n' "$typed" $name
+        end
+    end
+end
+
 complete -c ekranix -f
 # A picture to open, alone.
-complete -c ekranix -n 'test (count (commandline -opc)) -eq 1' -k -a '(__fish_complete_suffix .png .jpg .jpeg .bmp .PNG .JPG .JPEG .BMP)'
+complete -c ekranix -n 'test (count (commandline -opc)) -eq 1' -k -a '(__ekranix_pictures)'
 
 complete -c ekranix -s f -l fullscreen -d "capturer l'écran principal"
 complete -c ekranix -s a -l activewindow -d 'capturer la fenêtre active'
@@ -21,7 +41,7 @@ complete -c ekranix -l list-screens -d 'afficher les écrans'
 complete -c ekranix -s d -l delay -x -a '(seq 0 20)' -d 'attendre avant de capturer (secondes)'
 complete -c ekranix -s p -l pointer -d 'dessiner le pointeur'
 complete -c ekranix -s w -l width -x -d 'redimensionner à cette largeur'
-complete -c ekranix -s o -l output -r -k -a '(__fish_complete_suffix .png .jpg .jpeg .bmp)' -d 'enregistrer dans ce fichier'
+complete -c ekranix -s o -l output -x -k -a '(__ekranix_pictures)' -d 'enregistrer dans ce fichier'
 complete -c ekranix -l png8 -d 'PNG en 256 couleurs'
 complete -c ekranix -l png-level -x -a '(seq 0 12)' -d 'niveau de compression PNG'
 complete -c ekranix -s q -l quality -x -d 'qualité JPEG (1 à 100)'

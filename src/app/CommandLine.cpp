@@ -45,7 +45,7 @@ const char* const kHelp = R"(Utilisation : ekranix [OPTION...]
 Sans option, ouvre la fenêtre d'Ekranix. Avec une capture, capture sans
 afficher de fenêtre, enregistre ou copie le résultat, puis s'arrête. Avec
 un FICHIER (image PNG, JPEG ou BMP), l'ouvre dans la fenêtre pour
-l'annoter.
+l'annoter ; de plusieurs fichiers, le premier seulement.
 
 Capture (une seule) :
   -f, --fullscreen        l'écran principal
@@ -233,11 +233,15 @@ int Parse(int argc, char** argv, Plan& plan)
             return Usage("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
         }
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
-        // A picture file alone: opened in the window, to annotate.
-        if (files.size() == 1 && parser.optionNames().isEmpty()) {
+        // Picture files alone: the first opened in the window, to annotate
+        // (a file manager may hand over several at once). One window, one picture.
+        if (parser.optionNames().isEmpty()) {
             plan.openFile = Bytes(files.first());
             if (plan.openFile.empty())
                 return Usage("nom de fichier vide (voir ekranix --help).");
+            if (files.size() > 1)
+                Note(std::to_string(files.size()) + " fichiers donnés : seul le premier, " + Quoted(files.first())
+                     + ", est ouvert.");
             return -1;
         }
         return Usage("argument inattendu " + Quoted(files.size() == 1 ? files.first() : files.at(1))

@@ -157,8 +157,8 @@ void UnnamedFile::setOwner(uid_t uid, gid_t gid)
 {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && (st.st_uid != uid || st.st_gid != gid))
-        if (::fchown(fd_, uid, gid) != 0)
-            (void)::fchown(fd_, uid_t(-1), gid);
+        if (::fchown(fd_, uid, gid) != 0 && ::fchown(fd_, uid_t(-1), gid) != 0)
+            return; // the file stays ours: all a writer that is not root can do
 }
 
 void UnnamedFile::flush()

@@ -29,6 +29,12 @@ public:
     virtual ~Shell() = default;
     // Opens the file with its default program; does not wait for it.
     virtual void openFile(const std::string& path) = 0;
+    // Opens the file with the application (a .desktop id); does not wait for it.
+    virtual void openFileWith(const std::string& desktopId, const std::string& path)
+    {
+        (void)desktopId;
+        openFile(path);
+    }
     // Makes the application (a .desktop id) the default program for BMP files.
     virtual void setDefaultBmpApplication(const std::string& desktopId) = 0;
     // Hands a new message to the mail client; throws Error when none can be reached.

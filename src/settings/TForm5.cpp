@@ -350,7 +350,9 @@ void TForm5::PngSpeedButton1Click()
         choice = services.shell.addApplication(choice->name, type);
     }
     services.shell.setDefaultBmpApplication(choice->desktopId);
-    services.shell.openFile(path);
+    // The chosen program itself, even where a list of the desktop's own
+    // keeps another default for BMP files.
+    services.shell.openFileWith(choice->desktopId, path);
 }
 
 } // namespace ekx

@@ -23,7 +23,33 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$maintainer" = "$(sed -n 's/^EKRANIX_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")" ] \
   || fail "Maintainer '$maintainer' is not the one configured"
 
+# Relations a bare install (--no-install-recommends) must still honour:
+# Qt's French dialogs come with the program; the portal is recommended,
+# its desktops' back ends suggested.
+has() { # field package
+  tr ',|' '\n\n' <<<"$(dpkg-deb -f "$deb" "$1")" | sed 's/^ *//; s/ .*//' | grep -qx "$2" \
+    || fail "$1 lacks $2: $(dpkg-deb -f "$deb" "$1")"
+}
+has Depends qt6-translations-l10n
+has Recommends xdg-desktop-portal
+for backend in gtk kde wlr; do has Suggests "xdg-desktop-portal-$backend"; done
+
 # lintian warns on stderr when run as root; the tags go to stdout.
 tags=$(lintian "$deb" 2>"$E2E_TMP/lintian.err") || fail "lintian failed: $tags $(cat "$E2E_TMP/lintian.err")"
 [ -z "$tags" ] || fail "lintian: $tags"
+# Its informational tags too, about hardening: fortified functions, bind-now, PIE, RELRO.
+tags=$(lintian -I "$deb" 2>>"$E2E_TMP/lintian.err" | grep hardening || true)
+[ -z "$tags" ] || fail "lintian -I: $tags"
+# And devscripts' own reading of every ELF file in the package.
+if command -v hardening-check >/dev/null; then
+  dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
+  elves=()
+  while IFS= read -r -d '' f; do
+    file -b "$f" | grep -q '^ELF' && elves+=("$f")
+  done < <(find "$E2E_TMP/unpacked" -type f -print0)
+  [ ${#elves[@]} -ge 2 ] || fail "hardening-check: only ${#elves[@]} ELF files in the package"
+  # Control-flow marking aside: Debian 12's C start-up files (crti.o) carry
+  # none, so no program linked there has it, whatever its own objects hold.
+  report=$(hardening-check --nocfprotection "${elves[@]}" 2>&1) || fail "hardening-check: $report"
+fi
 echo "debian package: ok"

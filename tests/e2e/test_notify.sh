@@ -33,14 +33,19 @@ E2E_PIDS+=($!)
 read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
 export DBUS_SESSION_BUS_ADDRESS
 
-# xdg-open as the buttons call it: records what it was asked to open.
-mkdir -p "$E2E_TMP/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$E2E_TMP" >"$E2E_TMP/bin/xdg-open"
-chmod +x "$E2E_TMP/bin/xdg-open"
-export PATH=$E2E_TMP/bin:$PATH
+# The desktop's program for pictures and folders, which the buttons start
+# through GIO: records what it was asked to open.
+unset XDG_CURRENT_DESKTOP
+export XDG_DATA_HOME=$HOME/.local/share
+mkdir -p "$E2E_TMP/bin" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$E2E_TMP" >"$E2E_TMP/bin/opener"
+chmod +x "$E2E_TMP/bin/opener"
+printf '[Desktop Entry]\nType=Application\nName=Opener\nExec=%s %%f\nMimeType=image/png;inode/directory;\n' \
+  "$E2E_TMP/bin/opener" >"$XDG_DATA_HOME/applications/opener.desktop"
+printf '[Default Applications]\nimage/png=opener.desktop\ninode/directory=opener.desktop\n' \
+  >"$XDG_CONFIG_HOME/mimeapps.list"
 
 # A Pictures folder whose name needs escaping in markup.
-mkdir -p "$XDG_CONFIG_HOME"
 printf 'XDG_PICTURES_DIR="$HOME/A&B"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
 until_true() { # command...: waits (boundedly) until it succeeds
@@ -108,6 +113,8 @@ while IFS='|' read -r caps answer region buttons opened thumb; do
       --method org.ekranix.Test.Answer "$answer" >/dev/null
   fi
   until_true gone "$pid" || fail "$caps: the notifying process did not end"
+  # The program opened runs on its own: it may write a little later.
+  [ "$opened" = - ] || until_true test -s "$E2E_TMP/opened" || fail "$caps: nothing opened"
   case $opened in
     -) [ ! -e "$E2E_TMP/opened" ] || fail "$caps: opened $(cat "$E2E_TMP/opened")" ;;
     file) [ "$(cat "$E2E_TMP/opened")" = "$path" ] || fail "$caps: opened '$(cat "$E2E_TMP/opened" 2>&1)'" ;;

@@ -42,7 +42,6 @@ done <<'TABLE'
 2|« fifo.png » : ce n'est pas un fichier ordinaire|fifo.png
 2|« folder.png » : ce n'est pas un fichier ordinaire|folder.png
 2|aucun affichage|red.png
-1|argument inattendu « b.png »|a.png b.png
 1|argument inattendu « a.png »|-f a.png
 TABLE
 
@@ -69,4 +68,16 @@ for file in picture.png picture.jpg bmp-named.png; do
   for _ in $(seq 1 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$editor" 2>/dev/null && fail "$file: still running after close"
 done
+# Several files, as a file manager may hand them: the first one opens, and
+# the program says the others were left.
+rm -rf "$XDG_RUNTIME_DIR/ekranix"
+"$binary" "$E2E_TMP/picture.png" "$E2E_TMP/notes.png" missing.png 2>"$E2E_TMP/several.err" &
+editor=$!
+E2E_PIDS+=($editor)
+win=$(wait_window 'Ekranix 2 Beta 55') || fail "several files: no window ($(cat "$E2E_TMP/several.err"))"
+shown=$(working_file ekranixo.bmp) || fail "several files: no working file"
+same_pixels "$shown" "$E2E_TMP/picture.png"
+grep -qF "3 fichiers donnés : seul le premier, « $E2E_TMP/picture.png », est ouvert." "$E2E_TMP/several.err" \
+  || fail "several files: said '$(cat "$E2E_TMP/several.err")'"
+xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
 echo "open file: ok"

@@ -17,8 +17,16 @@ check_tree() { # prefix (…/usr): the installed files, validated by the freedes
   grep -q "<launchable type=\"desktop-id\">$id.desktop<" "$usr/share/metainfo/$id.metainfo.xml" || fail "launchable"
   [ -f "$usr/share/icons/hicolor/scalable/apps/ekranix.svg" ] || fail "no scalable icon"
   [ "$(identify -format %wx%h "$usr/share/icons/hicolor/256x256/apps/ekranix.png")" = 256x256 ] || fail "256 px icon"
-  # The menu entry and its actions run options the program knows.
-  grep '^Exec=' "$usr/share/applications/$id.desktop" | sed 's/^Exec=ekranix *//' | while read -r args; do
+  # File managers offer it for the pictures it opens, as GLib reads the
+  # entry (which it takes only when its program is on the PATH).
+  local offered
+  for type in image/png image/jpeg image/bmp; do
+    offered=$(PATH=$usr/bin:$PATH XDG_DATA_HOME=$E2E_TMP/no-data XDG_DATA_DIRS=$usr/share gio mime "$type" 2>&1)
+    grep -qF "$id.desktop" <<<"$offered" || fail "not offered for $type: $offered"
+  done
+  # The menu entry and its actions run options the program knows (the file
+  # a launcher hands over aside).
+  grep '^Exec=' "$usr/share/applications/$id.desktop" | sed 's/^Exec=ekranix *//; s/ *%f$//' | while read -r args; do
     [ -z "$args" ] && continue
     # shellcheck disable=SC2086
     status=0; DISPLAY= "$usr/bin/ekranix" $args 2>"$E2E_TMP/err" || status=$?
@@ -33,6 +41,18 @@ region_capture() { # binary: a --region capture on a virtual display, read back
   "$1" --region 10,20,200,100 -o "$E2E_TMP/shot.png" >/dev/null || fail "--region capture failed"
   convert "$E2E_TMP/bg.png" -crop 200x100+10+20 +repage "PNG24:$E2E_TMP/want.png"
   [ "$(compare -metric AE "$E2E_TMP/shot.png" "$E2E_TMP/want.png" null: 2>&1)" = 0 ] || fail "wrong pixels"
+  # Opened from a file manager: GLib runs the entry on a picture, the window shows it.
+  local usr win pid shown
+  usr=$(dirname "$(dirname "$1")")
+  convert -size 64x48 gradient:green-yellow -depth 8 "PNG24:$E2E_TMP/open me.png"
+  PATH=$usr/bin:$PATH XDG_DATA_HOME=$E2E_TMP/no-data XDG_DATA_DIRS=$usr/share \
+    gio launch "$usr/share/applications/org.ekranix.Ekranix.desktop" "$E2E_TMP/open me.png" || fail "gio launch"
+  win=$(wait_window 'Ekranix 2 Beta 55') || fail "no window for the file"
+  pid=$(xdotool getwindowpid "$win") || fail "no process for the window"
+  shown=$(working_file ekranixo.bmp) || fail "the file is not in the window"
+  same_pixels "$shown" "$E2E_TMP/open me.png"
+  kill "$pid"
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   # Without options the window comes up: the windows' module is found.
   "$1" &
   E2E_PIDS+=($!)
@@ -61,6 +81,8 @@ case $1 in
 *)
   build=$(dirname "$(dirname "$(realpath "$1")")")
   DESTDIR=$E2E_TMP/root cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
+  # The types' index, as the package's trigger makes it on a system.
+  update-desktop-database "$E2E_TMP/root/usr/share/applications" || fail "update-desktop-database"
   check_tree "$E2E_TMP/root/usr"
   # The installed program finds its windows' module where it was installed.
   region_capture "$E2E_TMP/root/usr/bin/ekranix"

@@ -78,7 +78,7 @@ TEST(Bmp, IndependentReadersAgreeWithUs)
     // ...and we read what it writes, top-down and 32-bit variants included.
     for (const char* options : {"-type TrueColor BMP3:", "-type TrueColorAlpha BMP:", "-flip -type TrueColor BMP3:"}) {
         const std::string target = dir / "theirs.bmp";
-        std::system(("convert '" + (dir / "ours.bmp") + "' " + options + "'" + target + "'").c_str());
+        ASSERT_EQ(std::system(("convert '" + (dir / "ours.bmp") + "' " + options + "'" + target + "'").c_str()), 0);
         const Bitmap theirs = LoadBmpFile(target);
         ASSERT_EQ(theirs.width(), 17) << options;
         const bool flipped = std::string(options).find("-flip") != std::string::npos;
@@ -128,8 +128,8 @@ TEST(FileIO, AFailedWriteLeavesTheOldFileAndNoLitter)
     WriteFileAtomic(path, std::vector<std::uint8_t>{1, 2, 3});
     EXPECT_THROW(WriteFileAtomic(dir / "missing/x.bin", std::vector<std::uint8_t>{1}), Error);
     // A directory in the way of the rename: the write fails, the folder stays clean.
-    std::system(("mkdir '" + (dir / "blocked") + "'").c_str());
-    std::system(("touch '" + (dir / "blocked/inside") + "'").c_str());
+    ASSERT_EQ(std::system(("mkdir '" + (dir / "blocked") + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("touch '" + (dir / "blocked/inside") + "'").c_str()), 0);
     EXPECT_THROW(WriteFileAtomic(dir / "blocked", std::vector<std::uint8_t>{9}), Error);
     EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(Capture("ls -A '" + dir.path() + "'"), "blocked\nkeep.bin\n");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -234,4 +235,60 @@ TEST(DesktopApplications, ExecWordQuotedOnlyWhenNeeded)
     };
     for (const auto& [path, word] : cases)
         EXPECT_EQ(ExecWord(path), word) << path;
+}
+
+// Opening a file or a folder with the default of its type, or with the
+// application named: the program behind a quoted path gets exactly the
+// path's bytes (a name that is not UTF-8 too), GLib leaves no child of ours
+// behind, and a type nobody opens is an error.
+TEST(DesktopApplications, LaunchesTheDefaultOrTheOneNamed)
+{
+    Desktop d("XFCE");
+    // The MIME database, which names the files' types.
+    fs::create_directories(d.system);
+    fs::create_directory_symlink("/usr/share/mime", d.system + "/mime");
+    const std::string program = d.root / "mes outils/my prog.sh";
+    Spit(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n", true);
+    const std::string other = d.root / "other";
+    Spit(other, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n", true);
+    d.entry("prog.desktop", "Name=Prog\nExec=" + ExecWord(program) + " %f\n", "image/bmp;image/png;inode/directory;");
+    d.entry("other.desktop", "Name=Other\nExec=" + other + " %u\n", "image/bmp;image/png;");
+    Spit(d.config + "/mimeapps.list",
+         "[Default Applications]\nimage/bmp=prog.desktop\nimage/png=other.desktop\ninode/directory=prog.desktop\n");
+    fs::create_directories(d.root / "un dossier");
+    Spit(d.root / "capture.bmp", "BM");
+    Spit(d.root / "caf\xe9.bmp", "BM");
+    Spit(d.root / "png.png", "\x89PNG\r\n\x1a\n");
+
+    struct Case { std::string path; const char* app; std::string ran; };
+    const Case cases[] = {
+        {d.root / "capture.bmp", nullptr, program},
+        {d.root / "caf\xe9.bmp", nullptr, program},
+        {d.root / "un dossier", nullptr, program},
+        {d.root / "png.png", "prog.desktop", program}, // named, not the type's default
+    };
+    for (const Case& c : cases) {
+        const std::string answer = InChild([&] {
+            if (c.app)
+                LaunchApplication(c.app, c.path);
+            else
+                LaunchDefault(c.path);
+            int status = 0;
+            return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD ? std::string("started")
+                                                                             : std::string("a child is left");
+        });
+        EXPECT_EQ(answer, "started") << c.path;
+        for (int i = 0; i < 200 && !fs::exists(c.ran + ".out"); ++i)
+            ::usleep(50000);
+        EXPECT_EQ(Slurp(c.ran + ".out"), c.path + "\n") << c.path;
+        fs::remove(c.ran + ".out");
+    }
+    EXPECT_FALSE(fs::exists(other + ".out"));
+
+    Spit(d.root / "notes.txt", "text");
+    for (const auto& act : std::vector<std::function<void()>>{
+             [&] { LaunchDefault(d.root / "notes.txt"); },
+             [&] { LaunchDefault(d.root / "missing.bmp"); },
+             [&] { LaunchApplication("nowhere.desktop", d.root / "capture.bmp"); }})
+        EXPECT_EQ(InChild([&] { act(); return std::string("accepted"); }).rfind("Error: ", 0), 0u);
 }

@@ -146,6 +146,26 @@ TEST_F(RealHandOff, DefaultBmpProgramGetsTheWorkingFile)
     EXPECT_TRUE(form1->isMinimized());
 }
 
+// A program chosen by its path ("Autre programme…") where the path needs
+// quoting in the entry: the entry rules keep it one word, where Debian's
+// generic xdg-open split it at the space. The chooser opens the file with
+// it, and the toolbar's command with the default it has become.
+TEST_F(RealHandOff, ProgramChosenByAQuotedPathGetsTheWorkingFile)
+{
+    AddHandler("other-viewer", "image/bmp"); // the default until the user chooses
+    std::filesystem::create_directories(desktop / "mes outils");
+    const std::string program = desktop / "mes outils/my prog's.sh";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out.tmp\" && mv \"$0.out.tmp\" \"$0.out\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    fakes.dialogs.applicationAnswers.push_back(ApplicationChoice{"", program, ""});
+    form5->PngSpeedButton1Click();
+    const std::string bmp = WorkingDir() + "ekranix.bmp";
+    EXPECT_EQ(Received(program + ".out"), bmp);
+    form1->appli_externClick();
+    EXPECT_EQ(Received(program + ".out"), bmp);
+    EXPECT_FALSE(std::filesystem::exists(desktop / "other-viewer.out"));
+}
+
 TEST_F(RealHandOff, MailClientGetsEachFormat)
 {
     const std::string out = AddHandler("fake-mail", "x-scheme-handler/mailto");

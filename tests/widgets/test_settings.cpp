@@ -370,6 +370,9 @@ TEST_F(Settings, EditingProgramChooser)
     EXPECT_EQ(fakes.shell.addedPrograms, std::vector<std::string>{"/opt/paint/bin/paint"});
     EXPECT_EQ(fakes.shell.defaultBmpApps, (std::vector<std::string>{"viewer.desktop", "custom-1.desktop"}));
     EXPECT_EQ(fakes.shell.opened, (std::vector<std::string>{bmp, bmp}));
+    // Opened with the program chosen, not whatever the desktop takes as default.
+    using Opened = std::pair<std::string, std::string>;
+    EXPECT_EQ(fakes.shell.openedWith, (std::vector<Opened>{{"viewer.desktop", bmp}, {"custom-1.desktop", bmp}}));
 }
 
 TEST_F(Settings, AFileThatCannotBeWrittenKeepsTheWindowOpen)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ekx::testing {
@@ -50,7 +51,13 @@ public:
     bool mailFails = false;
     int mailRefusedStatus = 0;                      // when not 0: MailNotTaken with it
     std::function<void(const MailMessage&)> onMail; // sees the desktop as the client would
+    std::vector<std::pair<std::string, std::string>> openedWith; // desktop id, file
     void openFile(const std::string& path) override { opened.push_back(path); }
+    void openFileWith(const std::string& id, const std::string& path) override
+    {
+        openedWith.emplace_back(id, path);
+        opened.push_back(path);
+    }
     void setDefaultBmpApplication(const std::string& id) override { defaultBmpApps.push_back(id); }
     void sendMail(const MailMessage& message) override;
     // Answers of applicationsFor, and the types asked for.

@@ -86,6 +86,43 @@ void SetDefaultApplication(const std::string& desktopId, const std::string& mime
         Throw(what, error);
 }
 
+namespace {
+
+void Launch(GAppInfo* info, const std::string& path)
+{
+    // A GFile keeps the path's bytes: "%f" hands them on unchanged, "%u"
+    // as an escaped URI. GLib starts the program detached (no zombie, no
+    // descriptor of ours but the standard three).
+    GFile* file = g_file_new_for_path(path.c_str());
+    GList files{file, nullptr, nullptr};
+    GError* error = nullptr;
+    const bool started = g_app_info_launch(info, &files, nullptr, &error);
+    g_object_unref(file);
+    if (!started)
+        Throw("Impossible d'ouvrir « " + path + " » avec « " + Text(g_app_info_get_name(info)) + " »", error);
+}
+
+} // namespace
+
+void LaunchDefault(const std::string& path)
+{
+    GFile* file = g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    const AppInfo info(g_file_query_default_handler(file, nullptr, &error));
+    g_object_unref(file);
+    if (!info)
+        Throw("Aucune application pour ouvrir « " + path + " »", error);
+    Launch(info.get(), path);
+}
+
+void LaunchApplication(const std::string& desktopId, const std::string& path)
+{
+    const AppInfo info(G_APP_INFO(g_desktop_app_info_new(desktopId.c_str())));
+    if (!info)
+        Throw("Application « " + desktopId + " » introuvable pour ouvrir « " + path + " »", nullptr);
+    Launch(info.get(), path);
+}
+
 std::string ExecWord(const std::string& path)
 {
     const bool quote = path.empty() || path.find_first_of(" \t\"'\\><~|&;$*?#`()") != std::string::npos;

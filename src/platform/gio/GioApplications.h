@@ -24,6 +24,18 @@ void SetDefaultApplication(const std::string& desktopId, const std::string& mime
 // Returns its desktop id and name. Throws Error.
 ApplicationChoice CreateApplication(const std::string& program, const std::string& mimeType);
 
+// Opens the file or folder (its path, the bytes the system names it by)
+// with the desktop's default application for its type, read from the same
+// lists as ApplicationsForType; returns once the application is started,
+// without waiting for it. GLib runs the entry's Exec line by the desktop
+// entry rules (quoted program paths, field codes), where the generic
+// xdg-open splits a quoted path at its spaces. Throws Error when no
+// application opens the type or it cannot be started.
+void LaunchDefault(const std::string& path);
+
+// The same with the application given (a desktop id).
+void LaunchApplication(const std::string& desktopId, const std::string& path);
+
 // The program's path as one word of an Exec line: in double quotes, with
 // the four escapes they need, only when it holds a reserved character.
 std::string ExecWord(const std::string& path);

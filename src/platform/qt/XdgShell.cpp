@@ -9,16 +9,32 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace ekx {
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
+// Opening is not reported in a window: the desktop may say why it could
+// not, and we say it on standard error.
 void XdgShell::openFile(const std::string& path)
 {
-    // xdg-open waits for the program it starts: never block on it.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {Q(path)});
+    try {
+        LaunchDefault(path);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "ekranix : %s\n", e.what());
+    }
+}
+
+void XdgShell::openFileWith(const std::string& desktopId, const std::string& path)
+{
+    try {
+        LaunchApplication(desktopId, path);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "ekranix : %s\n", e.what());
+    }
 }
 
 void XdgShell::setDefaultBmpApplication(const std::string& desktopId)
