@@ -14,9 +14,11 @@ namespace ekx {
 
 using SizeCheck = std::function<void(std::int64_t width, std::int64_t height)>;
 
-// More scans than any encoder writes (ten or so; a few dozen for the most
-// careful): each costs a pass over the whole picture.
-inline constexpr int kMaxJpegScans = 500;
+// More scans than encoders write (ten for libjpeg's progressive script,
+// eighteen for CMYK, a few dozen for the most careful): each empty scan
+// still costs a pass over its component, 15 ms for the largest picture, so
+// a hostile file is refused within two seconds.
+inline constexpr int kMaxJpegScans = 100;
 
 Bitmap ReadJpegPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill);
 Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill);

@@ -67,7 +67,7 @@ done <<'TABLE'
 2|« cut.bmp » : image BMP illisible, fichier tronqué ou endommagé.|cut.bmp
 2|« cut.png » : image PNG illisible, fichier tronqué ou endommagé.|cut.png
 2|« cut.jpg » : image JPEG illisible, fichier tronqué ou endommagé.|cut.jpg
-2|« scans.jpg » : image JPEG progressive en plus de 500 passes|scans.jpg
+2|« scans.jpg » : image JPEG progressive en plus de 100 passes|scans.jpg
 2|« folder.png » : ce n'est pas un fichier ordinaire|folder.png
 2|aucun affichage|red.png
 1|argument inattendu « b.png »|a.png b.png
