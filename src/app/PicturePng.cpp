@@ -8,8 +8,8 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include <png.h>
 
@@ -134,8 +134,11 @@ Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeChec
     const png_byte colourType = png_get_color_type(job.png, job.info);
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(job.png, job.info, PNG_INFO_tRNS);
     const bool interlaced = png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE;
-    std::vector<std::uint8_t> rgba(alpha ? std::size_t(out.width()) * 4 * (interlaced ? std::size_t(out.height()) : 1) : 0);
-    if (!ReadPixels(job, out, rgba.data(), alpha, interlaced))
+    // Not cleared: every byte is written by the passes before it is read, and
+    // a short file announcing a large picture touches only what it holds.
+    const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(
+        alpha ? std::size_t(out.width()) * 4 * (interlaced ? std::size_t(out.height()) : 1) : 0);
+    if (!ReadPixels(job, out, rgba.get(), alpha, interlaced))
         Fail(job, true);
     return out;
 }

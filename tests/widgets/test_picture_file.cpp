@@ -164,6 +164,7 @@ TEST(PictureFile, WholeFilesShowAsQtShowedThem)
         {"png palette", Encoded(indexed, "png"), 0},
         {"png mono", Encoded(opaque.convertToFormat(QImage::Format_Mono), "png"), 0},
         {"bmp rgb", Encoded(opaque, "bmp"), 0},
+        {"bmp rgba", Encoded(colours, "bmp"), 1},
         {"bmp palette", Encoded(indexed, "bmp"), 0},
         {"bmp mono", Encoded(opaque.convertToFormat(QImage::Format_Mono), "bmp"), 0},
         {"jpeg", Encoded(opaque, "jpg", 90), 0},
