@@ -6,6 +6,7 @@
 #include "core/Limits.h"
 #include "core/PictureFault.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -166,11 +167,11 @@ void ReadRle(const std::uint8_t* data, std::size_t size, std::size_t at, int bpp
     };
     int x = 0, y = 0;
     const auto put = [&](std::size_t index) {
-        if (x < width) {
+        if (x < width) { // past the row's end, indices are dropped
             reach(y);
             PutColour(out.scanLine(height - 1 - y) + 3 * x, colour(index));
+            ++x;
         }
-        ++x;
     };
     while (y < height) {
         if (size - at < 2)
@@ -188,7 +189,7 @@ void ReadRle(const std::uint8_t* data, std::size_t size, std::size_t at, int bpp
         } else if (code == 2) { // delta
             if (size - at < 2)
                 Cut("données des pixels tronquées");
-            x += data[at];
+            x = std::min(width, x + data[at]);
             y += data[at + 1];
             at += 2;
         } else { // literal indices, padded to 16 bits
