@@ -80,8 +80,7 @@ bool ReadHeader(Job& job, const std::uint8_t* data, std::size_t size)
     job.err.emit_message = OnMessage;
     job.err.output_message = [](j_common_ptr) {};
     jpeg_create_decompress(&job.cinfo);
-    job.created = true;
-    job.cinfo.client_data = &job;
+    job.created = true; // the creation kept client_data
     job.progress.progress_monitor = OnProgress;
     job.cinfo.progress = &job.progress;
     jpeg_mem_src(&job.cinfo, data, static_cast<unsigned long>(size));
