@@ -9,7 +9,7 @@ set -euo pipefail
 run_pkgs=(
   cmake ninja-build g++ pkgconf
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libxcb-shm0-dev libxcb-randr0-dev
-  libxcb-xtest0-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
+  libxcb-xtest0-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev
   # the desktop's applications for a file type, read and set through GIO
   libglib2.0-dev
   xdg-utils fonts-dejavu-core
@@ -22,7 +22,7 @@ run_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  xclip pngcheck libpng-dev libjpeg-turbo-progs dbus dbus-x11 x11-xserver-utils
+  xclip pngcheck libjpeg-turbo-progs valgrind dbus dbus-x11 x11-xserver-utils
   # the system calls of a save, in order (files flushed before they are named)
   strace
   # a French locale built in the tests (localedef) and the C library's French texts

@@ -4,7 +4,9 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Limits.h"
+#include "core/PictureFault.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -130,14 +132,91 @@ EncodedFile BmpFileParts(const Bitmap& picture)
     return file;
 }
 
-Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& name)
+namespace {
+
+[[noreturn]] void Bad(const char* why) { throw PictureFault(PictureFault::Unreadable, why); }
+[[noreturn]] void Cut(const char* why) { throw PictureFault(PictureFault::Truncated, why); }
+
+void PutColour(std::uint8_t* dst, const PaletteEntry& e)
+{
+    dst[0] = e.b;
+    dst[1] = e.g;
+    dst[2] = e.r;
+}
+
+// Run-length encoded rows (8 or 4 bits), bottom-up. Pixels the runs skip
+// (end of line, delta, early end of bitmap) take the colour of index 0, as
+// on a fresh device-independent bitmap; rows are given that colour only as
+// the runs reach them, so a short file declaring a large picture is refused
+// before the picture's memory is touched.
+void ReadRle(const std::uint8_t* data, std::size_t size, std::size_t at, int bpp,
+             const std::vector<PaletteEntry>& palette, Bitmap& out)
+{
+    const int width = out.width(), height = out.height();
+    const auto colour = [&](std::size_t index) {
+        return index < palette.size() ? palette[index] : PaletteEntry{}; // past the table: black
+    };
+    const PaletteEntry background = colour(0);
+    int filled = 0; // file rows (from the bottom) given the background so far
+    const auto reach = [&](int fileRow) {
+        for (; filled <= fileRow && filled < height; ++filled) {
+            std::uint8_t* dst = out.scanLine(height - 1 - filled);
+            for (int x = 0; x < width; ++x)
+                PutColour(dst + 3 * x, background);
+        }
+    };
+    int x = 0, y = 0;
+    const auto put = [&](std::size_t index) {
+        if (x < width) { // past the row's end, indices are dropped
+            reach(y);
+            PutColour(out.scanLine(height - 1 - y) + 3 * x, colour(index));
+            ++x;
+        }
+    };
+    while (y < height) {
+        if (size - at < 2)
+            Cut("données des pixels tronquées");
+        const std::uint8_t count = data[at], code = data[at + 1];
+        at += 2;
+        if (count) { // a run of one index, or of two alternating 4-bit ones
+            for (int i = 0; i < count; ++i)
+                put(bpp == 8 ? code : (i & 1) ? (code & 15) : (code >> 4));
+        } else if (code == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (code == 1) { // end of bitmap
+            break;
+        } else if (code == 2) { // delta
+            if (size - at < 2)
+                Cut("données des pixels tronquées");
+            x = std::min(width, x + data[at]);
+            y += data[at + 1];
+            at += 2;
+        } else { // literal indices, padded to 16 bits
+            const std::size_t bytes = bpp == 8 ? code : (code + 1u) / 2;
+            if (size - at < bytes + (bytes & 1))
+                Cut("données des pixels tronquées");
+            for (int i = 0; i < code; ++i) {
+                const std::uint8_t b = data[at + (bpp == 8 ? std::size_t(i) : std::size_t(i) / 2)];
+                put(bpp == 8 ? b : (i & 1) ? (b & 15) : (b >> 4));
+            }
+            at += bytes + (bytes & 1);
+        }
+    }
+    reach(height - 1);
+}
+
+} // namespace
+
+Bitmap ReadBmpPicture(const std::uint8_t* data, std::size_t size,
+                      const std::function<void(std::int64_t, std::int64_t)>& checkSize, std::uint8_t fill)
 {
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
-        Malformed(name, "en-tête absent");
+        size < 2 || data[0] != 'B' || data[1] != 'M' ? Bad("en-tête absent") : Cut("en-tête tronqué");
     const std::uint32_t offset = Get32(data + 10);
     const std::uint32_t headerSize = Get32(data + 14);
     if (headerSize < 12 || headerSize > size - 14)
-        Malformed(name, "en-tête tronqué");
+        headerSize < 12 ? Bad("en-tête invalide") : Cut("en-tête tronqué");
 
     std::int64_t width, height;
     int bpp;
@@ -150,7 +229,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
         paletteEntrySize = 3;
     } else {
         if (headerSize < 40)
-            Malformed(name, "en-tête tronqué");
+            Bad("en-tête invalide");
         width = static_cast<std::int32_t>(Get32(data + 18));
         height = static_cast<std::int32_t>(Get32(data + 22));
         bpp = Get16(data + 28);
@@ -161,22 +240,28 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
     if (topDown)
         height = -height;
     if (width <= 0 || height <= 0)
-        Malformed(name, "dimensions invalides");
+        Bad("dimensions invalides");
     // Before the pixels are looked at or any memory is taken for them.
-    CheckPictureSize(width, height, 24, name);
+    checkSize(width, height);
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        Malformed(name, "profondeur de couleur non prise en charge");
+        Bad("profondeur de couleur non prise en charge");
+    const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+    if (rle && topDown)
+        Bad("dimensions invalides"); // run-length rows are bottom-up only
 
-    // Colour masks: BI_RGB defaults, or BI_BITFIELDS masks after the header.
-    std::uint32_t masks[3] = {0, 0, 0};
+    // Colour masks: BI_RGB defaults, or BI_BITFIELDS masks after the header
+    // (inside it from version 3 on, with the alpha mask from version 4).
+    std::uint32_t masks[4] = {0, 0, 0, 0};
     if (compression == 3 && (bpp == 16 || bpp == 32)) {
         const std::size_t at = 14 + (headerSize >= 52 ? 40 : headerSize);
         if (at + 12 > size)
-            Malformed(name, "masques de couleur absents");
+            Cut("masques de couleur absents");
         for (int i = 0; i < 3; ++i)
             masks[i] = Get32(data + at + 4 * i);
-    } else if (compression != 0) {
-        Malformed(name, "image compressée non prise en charge");
+        if (headerSize >= 56)
+            masks[3] = Get32(data + 14 + 52);
+    } else if (compression != 0 && !rle) {
+        Bad("compression non prise en charge");
     } else if (bpp == 16) {
         masks[0] = 0x7C00;
         masks[1] = 0x03E0;
@@ -194,7 +279,7 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
             count = std::size_t(1) << bpp;
         const std::size_t at = 14 + headerSize + (compression == 3 ? 12 : 0);
         if (at + count * paletteEntrySize > size)
-            Malformed(name, "table des couleurs tronquée");
+            Cut("table des couleurs tronquée");
         palette.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* e = data + at + i * paletteEntrySize;
@@ -203,10 +288,17 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
     }
 
     const std::uint64_t rowBytes = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (offset > size || rowBytes * static_cast<std::uint64_t>(height) > size - offset)
-        Malformed(name, "données des pixels tronquées");
+    if (offset > size || (!rle && rowBytes * static_cast<std::uint64_t>(height) > size - offset))
+        Cut("données des pixels tronquées");
 
     Bitmap out(static_cast<int>(width), static_cast<int>(height));
+    if (fill)
+        for (int y = 0; y < out.height(); ++y)
+            std::memset(out.scanLine(y), fill, std::size_t(out.width()) * 3);
+    if (rle) {
+        ReadRle(data, size, offset, bpp, palette, out);
+        return out;
+    }
     for (int y = 0; y < out.height(); ++y) {
         const std::int64_t fileRow = topDown ? y : height - 1 - y;
         const std::uint8_t* row = data + offset + rowBytes * static_cast<std::uint64_t>(fileRow);
@@ -222,6 +314,11 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
                 dst[0] = Channel(p, masks[2]);
                 dst[1] = Channel(p, masks[1]);
                 dst[2] = Channel(p, masks[0]);
+                if (masks[3]) { // transparency laid on white
+                    const unsigned a = Channel(p, masks[3]);
+                    for (int k = 0; k < 3; ++k)
+                        dst[k] = std::uint8_t((dst[k] * a + 255 * (255 - a) + 127) / 255);
+                }
                 break;
             }
             default: {
@@ -230,15 +327,21 @@ Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& 
                 const int shift = 8 - bpp * (x % perByte + 1);
                 const std::size_t index = (byte >> shift) & ((1u << bpp) - 1);
                 // Indices past the table are black, as viewers show them.
-                const PaletteEntry e = index < palette.size() ? palette[index] : PaletteEntry{};
-                dst[0] = e.b;
-                dst[1] = e.g;
-                dst[2] = e.r;
+                PutColour(dst, index < palette.size() ? palette[index] : PaletteEntry{});
             }
             }
         }
     }
     return out;
+}
+
+Bitmap DecodeBmp(const std::uint8_t* data, std::size_t size, const std::string& name)
+{
+    try {
+        return ReadBmpPicture(data, size, [&](std::int64_t w, std::int64_t h) { CheckPictureSize(w, h, 24, name); });
+    } catch (const PictureFault& fault) {
+        Malformed(name, fault.what());
+    }
 }
 
 Bitmap LoadBmpFile(const std::string& path)

@@ -19,6 +19,29 @@ png += chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 open("big.png", "wb").write(png)
 PY
 pngcheck -q big.png >/dev/null || fail "big.png is not a valid PNG"
+# Files cut inside their pixel data, and a progressive JPEG of thousands of
+# empty scans: refused at once, in French, with nothing from the libraries.
+convert -size 64x64 plasma:fractal -seed 7 PNG24:noise.png
+convert noise.png BMP3:noise.bmp
+convert noise.png -quality 95 noise.jpg
+head -c 154 noise.bmp >cut.bmp
+head -c "$(( $(stat -c %s noise.png) / 2 ))" noise.png >cut.png
+head -c "$(( $(stat -c %s noise.jpg) * 2 / 3 ))" noise.jpg >cut.jpg
+python3 - <<'PY'
+import struct
+bmp = bytearray(open("noise.bmp", "rb").read()[:60])
+bmp[18:26] = struct.pack("<ii", 1000, 1000)
+open("short.bmp", "wb").write(bytes(bmp))
+# 8 x 8 grey, one-code Huffman tables: a DC scan, then 5000 AC scans that
+# each hold a single end-of-band code.
+j = b"\xff\xd8" + b"\xff\xdb\x00\x43\x00" + b"\x01" * 64
+j += b"\xff\xc2\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00"
+for table in (0x00, 0x10):
+    j += b"\xff\xc4\x00\x14" + bytes([table, 1]) + b"\x00" * 15 + b"\x00"
+j += b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00\x7f"
+j += b"\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00\x7f" * 5000
+open("scans.jpg", "wb").write(j + b"\xff\xd9")
+PY
 mkfifo fifo.png
 convert -size 4x4 xc:red PNG24:red.png
 mkdir folder.png
@@ -40,6 +63,11 @@ done <<'TABLE'
 2|« notes.png » : ce n'est pas une image PNG, JPEG ou BMP|notes.png
 2|« big.png » : l'image fait 40000 × 1 pixels|big.png
 2|« fifo.png » : ce n'est pas un fichier ordinaire|fifo.png
+2|« short.bmp » : image BMP illisible, fichier tronqué ou endommagé.|short.bmp
+2|« cut.bmp » : image BMP illisible, fichier tronqué ou endommagé.|cut.bmp
+2|« cut.png » : image PNG illisible, fichier tronqué ou endommagé.|cut.png
+2|« cut.jpg » : image JPEG illisible, fichier tronqué ou endommagé.|cut.jpg
+2|« scans.jpg » : image JPEG progressive en plus de 100 passes|scans.jpg
 2|« folder.png » : ce n'est pas un fichier ordinaire|folder.png
 2|aucun affichage|red.png
 1|argument inattendu « a.png »|-f a.png

@@ -8,11 +8,16 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -80,6 +85,98 @@ TEST(PictureFile, EachFormatByItsContent)
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(got[k], want[i][k], c.exact ? 0 : 8) << c.format << " pixel " << i;
         }
+    }
+}
+
+// Qt's own reading of a file, laid on white: what the program showed
+// before it read the files itself, for files that are whole.
+QImage QtReading(const std::vector<std::uint8_t>& bytes)
+{
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+// The largest difference of a channel between the two pictures.
+int Difference(const Bitmap& ours, const QImage& theirs)
+{
+    if (ours.width() != theirs.width() || ours.height() != theirs.height())
+        return 1000;
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb c = theirs.pixel(x, y);
+            const auto p = Pixel(ours, x, y);
+            worst = std::max({worst, std::abs(p[0] - qBlue(c)), std::abs(p[1] - qGreen(c)), std::abs(p[2] - qRed(c))});
+        }
+    return worst;
+}
+
+std::vector<std::uint8_t> ProgressiveJpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image));
+    return {bytes.begin(), bytes.end()};
+}
+
+// An Exif block giving an orientation (1 to 8), put after SOI.
+std::vector<std::uint8_t> WithOrientation(std::vector<std::uint8_t> jpeg, int orientation)
+{
+    const std::uint8_t app1[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, std::uint8_t(orientation), 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
+    return jpeg;
+}
+
+TEST(PictureFile, WholeFilesShowAsQtShowedThem)
+{
+    testing::TestApp();
+    QImage colours(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < colours.height(); ++y)
+        for (int x = 0; x < colours.width(); ++x)
+            colours.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) & 255, (x * 13 + y * 5) & 255));
+    const QImage opaque = colours.convertToFormat(QImage::Format_RGB888);
+    QImage indexed = opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        int tolerance; // laying transparency on white rounds its own way
+    } cases[] = {
+        {"png rgb", Encoded(opaque, "png"), 0},
+        {"png rgba", Encoded(colours, "png"), 1},
+        {"png grey", Encoded(opaque.convertToFormat(QImage::Format_Grayscale8), "png"), 0},
+        {"png grey 16", Encoded(opaque.convertToFormat(QImage::Format_Grayscale16), "png"), 0},
+        {"png rgba 16", Encoded(colours.convertToFormat(QImage::Format_RGBA64), "png"), 1},
+        {"png palette", Encoded(indexed, "png"), 0},
+        {"png mono", Encoded(opaque.convertToFormat(QImage::Format_Mono), "png"), 0},
+        {"bmp rgb", Encoded(opaque, "bmp"), 0},
+        {"bmp rgba", Encoded(colours, "bmp"), 1},
+        {"bmp palette", Encoded(indexed, "bmp"), 0},
+        {"bmp mono", Encoded(opaque.convertToFormat(QImage::Format_Mono), "bmp"), 0},
+        {"jpeg", Encoded(opaque, "jpg", 90), 0},
+        {"jpeg grey", Encoded(opaque.convertToFormat(QImage::Format_Grayscale8), "jpg", 90), 0},
+        {"jpeg progressive", ProgressiveJpeg(opaque), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_LE(Difference(DecodePictureFile(c.file, "x"), QtReading(c.file)), c.tolerance) << c.what;
+    const auto jpeg = Encoded(opaque, "jpg", 90);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const auto turned = WithOrientation(jpeg, orientation);
+        EXPECT_EQ(Difference(DecodePictureFile(turned, "x"), QtReading(turned)), 0) << "orientation " << orientation;
     }
 }
 
