@@ -98,12 +98,12 @@ for pid in filter(str.isdigit, os.listdir("/proc")):
         print(pid, comm)
 PY
 }
-# The notification helpers of this test.
+# Our program's processes still running for this test (the captures have
+# returned: helpers).
 helpers() {
   local p
   for p in /proc/[0-9]*; do
     [ "$(readlink "$p/exe" 2>/dev/null)" = "$real_binary" ] || continue
-    grep -qa -- --notification-helper "$p/cmdline" 2>/dev/null || continue
     grep -qa "$E2E_TMP" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
   done
   return 0
@@ -191,8 +191,9 @@ for n in 1 2 3 4 5; do
   "$binary" -f -o "$E2E_TMP/full$n.jpg" >/dev/null || fail "capture $n: status $?"
 done
 until_true noted 5 || fail "five captures: $(wc -l <"$log" 2>/dev/null) notifications"
+# (a helper that handed its request over may take a moment to end)
+until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "five captures left these running: $(helpers)"
 mapfile -t waiting < <(helpers)
-[ "${#waiting[@]}" = 1 ] || fail "five captures left ${#waiting[@]} helpers: ${waiting[*]}"
 helper=${waiting[0]}
 [ "$(readlink "/proc/$helper/cwd")" = / ] || fail "the helper waits in $(readlink "/proc/$helper/cwd")"
 anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$helper/status")
@@ -215,9 +216,9 @@ rm -f "$E2E_TMP/opened"
 until_true noted 1 || fail "forged: no notification"
 read_note 1
 gdbus emit --session --object-path /org/freedesktop/Notifications \
-  --signal org.freedesktop.Notifications.ActionInvoked "$note_id" folder
+  --signal org.freedesktop.Notifications.ActionInvoked "uint32 $note_id" folder
 gdbus emit --session --object-path /org/freedesktop/Notifications \
-  --signal org.freedesktop.Notifications.NotificationClosed "$note_id" 2
+  --signal org.freedesktop.Notifications.NotificationClosed "uint32 $note_id" "uint32 2"
 answer default
 until_true gone "$note_pid" || fail "forged: the helper did not end"
 until_true test -s "$E2E_TMP/opened" || fail "forged: the server's own answer was not believed"
