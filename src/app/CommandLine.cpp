@@ -102,8 +102,8 @@ du shell. Chaque option à valeur ne se donne qu'une fois.
 
 Une fois la capture enregistrée ou copiée (sans -e), le bureau l'annonce
 par une notification, avec une vignette, et des boutons pour ouvrir le
-fichier ou son dossier quand il les permet ; rien quand aucun service de
-notification ne répond.
+fichier ou le montrer dans son dossier quand il les permet ; rien quand
+aucun service de notification ne répond ni sans bus de session.
 
 Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
 les sorties du compositeur (la première est l'écran principal), placées
@@ -458,6 +458,8 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
         cwd = std::filesystem::current_path(ec).string();
     }
     for (const std::string& f : files) {
+        if (f.empty() || (f.front() != '/' && cwd.empty()))
+            continue; // the caller's folder is gone: no path to give
         const std::string path = AbsolutePathFrom(f, cwd);
         if (path.front() == '/' && path.size() <= kMaxNotifiedPath && request.files.size() < kMaxNotifiedFiles)
             request.files.push_back(path);
