@@ -2,7 +2,7 @@
 # The notification against a real notification server, dunst, on a private
 # bus: several captures leave one helper, from "/", which opens the file the
 # default action names, bytes as they are; it ends once the notifications
-# are closed, and when the server leaves the bus.
+# are closed, when the server leaves the bus, and when the bus ends.
 . "$(dirname "$0")/lib.sh"
 binary=$1
 command -v dunst >/dev/null && command -v dunstctl >/dev/null || { echo "SKIP: dunst missing"; exit 77; }
@@ -25,7 +25,8 @@ cat >"$E2E_TMP/bus.conf" <<CONF
 CONF
 mkfifo "$E2E_TMP/bus-address"
 dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=5 5>"$E2E_TMP/bus-address" &
-E2E_PIDS+=($!)
+bus_pid=$!
+E2E_PIDS+=($bus_pid)
 read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -99,4 +100,12 @@ until_true count 1 || fail "quatre: $(helpers)"
 kill "$dunst_pid"
 until_true count 0 || fail "still running after dunst left: $(helpers)"
 [ "$(wc -l <"$E2E_TMP/opened")" = 1 ] || fail "opened $(cat "$E2E_TMP/opened")"
+
+# The session ends and its bus with it: so does the helper.
+start_dunst
+"$binary" -r 0,0,10,10 -o "$E2E_TMP/cinq.png" >/dev/null || fail "capture cinq: status $?"
+until_true displayed 1 || fail "no notification for cinq"
+until_true count 1 || fail "cinq: $(helpers)"
+kill "$bus_pid"
+until_true count 0 || fail "still running after the bus ended: $(helpers)"
 echo "notify with dunst: ok"
