@@ -178,6 +178,9 @@ private:
             m.setAutoStartService(false);
             bus_.call(m, QDBus::Block, kCallTimeoutMs);
         }
+        // Its timer may be the one calling us.
+        if (it->second.limit)
+            it->second.limit.release()->deleteLater();
         open_.erase(it);
     }
 
