@@ -31,6 +31,8 @@ test_pkgs=(
   libglib2.0-bin
   # a stand-in notification server on a private bus
   python3-dbus python3-gi
+  # a real notification server
+  dunst
   # the shells whose completions we install, and man to render the manual page
   zsh fish man-db
   # what loads the bash completion, and gives it _init_completion

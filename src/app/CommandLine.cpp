@@ -4,6 +4,7 @@
 
 #include "app/CommandLineCapture.h"
 #include "app/GuiModule.h"
+#include "app/NotificationRequest.h"
 #include "capture/ScreenChoice.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
@@ -25,7 +26,9 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <new>
 #include <thread>
@@ -99,8 +102,8 @@ du shell. Chaque option à valeur ne se donne qu'une fois.
 
 Une fois la capture enregistrée ou copiée (sans -e), le bureau l'annonce
 par une notification, avec une vignette, et des boutons pour ouvrir le
-fichier ou son dossier quand il les permet ; rien quand aucun service de
-notification ne répond.
+fichier ou le montrer dans son dossier quand il les permet ; rien quand
+aucun service de notification ne répond ni sans bus de session.
 
 Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
 les sorties du compositeur (la première est l'écran principal), placées
@@ -441,44 +444,101 @@ struct GuiEnd {
     }
 };
 
-// The desktop's notification of what was written or copied. It waits for
-// the answer to its buttons in a process of its own, so that neither a
-// script nor the key's launcher waits on us. Where the windows' module is
-// already loaded (a zone chosen, a Wayland session), its threads make a
-// copy of the process unsafe: the notification is then sent from here,
-// without buttons, and nobody waits.
-void NotifyDesktop(int argc, char** argv, const std::vector<std::string>& files, bool copied, const Bitmap& picture,
-                   bool moduleLoaded)
+// The desktop's notification of what was written or copied, shown by a
+// helper of ours (a fresh run of this executable, from "/", holding only
+// a thumbnail and the absolute paths) so that neither a script nor the
+// key's launcher ever waits on the notification server. Nothing at all
+// without a session bus: starting one would leave a bus and a
+// notification daemon behind us.
+void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
 {
-    GuiCall call;
-    call.op = GuiCall::Notify;
-    call.files = files;
-    call.copied = copied;
-    call.picture = &picture;
-    if (moduleLoaded) {
-        LoadGui()(argc, argv, &call);
+    const auto bus = SessionBusAddress();
+    if (!bus)
+        return;
+    NotificationRequest request;
+    std::string cwd;
+    {
+        std::error_code ec;
+        cwd = std::filesystem::current_path(ec).string();
+    }
+    for (const std::string& f : files) {
+        if (f.empty() || (f.front() != '/' && cwd.empty()))
+            continue; // the caller's folder is gone: no path to give
+        const std::string path = AbsolutePathFrom(f, cwd);
+        if (path.front() == '/' && path.size() <= kMaxNotifiedPath && request.files.size() < kMaxNotifiedFiles)
+            request.files.push_back(path);
+    }
+    request.copied = copied;
+    if (request.files.empty() && !copied)
+        return;
+    MakeThumbnail(picture, kThumbnailSide, request);
+    const std::vector<std::uint8_t> bytes = EncodeNotificationRequest(request);
+
+    // The request as the helper's standard input: a memory file, so that
+    // nobody waits for the other to read it.
+    const int fd = ::memfd_create("ekranix-notification", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    if (done != bytes.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
         return;
     }
+
+    // Everything the child needs is prepared before it exists: the
+    // windows' module may have threads here, so between fork and exec
+    // only async-signal-safe calls. The bus found through
+    // $XDG_RUNTIME_DIR/bus is named to the helper, which then never looks
+    // for one itself.
+    const std::string program = ExecutablePath();
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
+            envText.emplace_back(*e);
+    envText.push_back("DBUS_SESSION_BUS_ADDRESS=" + *bus);
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(kNotificationHelperOption), nullptr};
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = ::fork();
-    if (pid != 0)
-        return; // the capture is done; without a copy, no notification
-    ::setsid();
-    // Nothing of ours stays open: a script reading our output sees its
-    // end, and the working folder's lock goes with its owner.
-    if (const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC); null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+    if (pid == 0) {
+        // Its own session, and a grandchild so that nobody has to wait for it.
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+        // Nothing of ours stays open or busy: a script reading our output
+        // sees its end, the caller's folder can be unmounted.
+        if (::chdir("/") != 0)
+            ::_exit(127);
+        if (fd != 0 && ::dup2(fd, 0) < 0)
+            ::_exit(127);
+        ::fcntl(0, F_SETFD, 0);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != 1)
+            ::dup2(null, 1);
+        if (null >= 0 && null != 2)
+            ::dup2(null, 2);
+        ::close_range(3, ~0U, 0);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
     }
-    ::close_range(3, ~0U, 0);
-    call.wait = true;
-    try {
-        LoadGui()(argc, argv, &call);
-    } catch (...) {
+    ::close(fd);
+    if (pid > 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    ::_exit(0);
 }
 
 // "ekranix FICHIER": the file read here (a link is followed, a FIFO does
@@ -655,7 +715,7 @@ int Run(int argc, char** argv, const Plan& plan)
         return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
 
     if (plan.notify && !r.edit && (!written.empty() || r.clipboard))
-        NotifyDesktop(argc, argv, written, r.clipboard, *picture, gui.loaded);
+        NotifyDesktop(written, r.clipboard, *picture);
 
     if (r.edit) {
         GuiCall call;
@@ -711,6 +771,27 @@ int RunCommandLineOnce(int argc, char** argv)
 }
 
 } // namespace
+
+int NotificationHelperMain(int argc, char** argv)
+{
+    try {
+        std::vector<std::uint8_t> request = ReadWholeFd(0, "notification", 1024 * 1024);
+        if (const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC); null >= 0) {
+            ::dup2(null, 0);
+            ::close(null);
+        }
+        GuiEnd gui{argc, argv};
+        GuiCall call;
+        call.op = GuiCall::Notify;
+        call.request = &request;
+        GuiEntry* entry = LoadGui();
+        gui.loaded = true;
+        entry(argc, argv, &call);
+    } catch (...) {
+        // A notification is a courtesy: nobody is there to be told it failed.
+    }
+    return 0;
+}
 
 int StartWindowModule(int argc, char** argv)
 {

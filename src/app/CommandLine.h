@@ -10,6 +10,11 @@ namespace ekx {
 // or -e creates no Qt application at all.
 int RunCommandLine(int argc, char** argv);
 
+// The notification helper (kNotificationHelperOption): shows the request
+// read from standard input and, where the server has buttons, answers them
+// for every capture until their notifications are gone.
+int NotificationHelperMain(int argc, char** argv);
+
 // No option: loads the windows' module and runs the main window.
 int StartWindowModule(int argc, char** argv);
 

@@ -9,7 +9,6 @@
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
 #include "platform/Session.h"
-#include "platform/qt/XdgShell.h"
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QCoreApplication>
@@ -200,16 +199,9 @@ int Notify(int argc, char** argv, GuiCall& call)
 {
     try {
         BareApp(argc, argv);
-        CaptureNotice notice;
-        notice.files = call.files;
-        notice.copied = call.copied;
-        notice.picture = call.picture;
-        XdgShell shell;
         // A few minutes: long enough to read it, and a process that stays
         // on its own must end some time.
-        NotifyCapture(notice, call.wait, std::chrono::minutes(5), [&](const std::string& path) {
-            shell.openFile(path);
-        });
+        ServeNotifications(*call.request, std::chrono::minutes(5));
     } catch (...) {
         // A notification is a courtesy: the capture is done whatever happens here.
     }

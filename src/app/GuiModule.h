@@ -33,12 +33,9 @@ struct GuiCall {
     // and open in the window; message: why it could not be read.
     std::vector<std::uint8_t>* fileBytes = nullptr; // emptied once decoded
     std::string fileName;
-    // Notify: the desktop's notification for the files written (and
-    // copied: on the clipboard), a thumbnail of picture; wait: stay for
-    // the answer to its buttons (a process of its own, nobody waits on it).
-    std::vector<std::string> files;
-    bool copied = false;
-    bool wait = false;
+    // Notify: the encoded NotificationRequest to show, in the helper
+    // process; stays while its buttons (or other captures') need answering.
+    const std::vector<std::uint8_t>* request = nullptr;
 };
 
 // The module's entry. Window: runs the main window until it closes and

@@ -1,15 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Notification.h"
 
+#include "app/NotificationRequest.h"
+#include "core/Errors.h"
+#include "platform/gio/GioApplications.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QEventLoop>
-#include <QImage>
+#include <QFile>
 #include <QTimer>
 #include <QVariantMap>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ekx {
 
@@ -18,135 +31,266 @@ namespace {
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-// No server answers at once: a bus that starts one on demand may take a moment.
+constexpr const char* kDesktopEntry = "org.ekranix.Ekranix";
+// A server that starts on demand may take a moment to answer.
 constexpr int kCallTimeoutMs = 5000;
-constexpr int kThumbnailSide = 256;
+// A helper that waits may be busy with another server's answer.
+constexpr int kHandOverTimeoutMs = 15000;
 
-QString Q(const std::string& s) { return QString::fromLocal8Bit(s.data(), qsizetype(s.size())); }
-
-QString Escaped(const QString& s)
+// The one place that hands a file or a folder to the desktop: its bytes
+// exactly as the file system has them (a name need not be UTF-8), never
+// through a shell, and without waiting for the program it starts.
+void OpenPath(const std::string& path)
 {
-    return s.toHtmlEscaped();
+    // GIO reads the desktop entries as their rules say (a quoted program
+    // path stays one word) and leaves no child behind.
+    try {
+        LaunchDefault(path);
+    } catch (const Error&) {
+        // No program for it: the notification is gone, nothing to tell.
+    }
 }
 
-// The picture, scaled down to fit a thumbnail, as the image-data hint
-// carries it: (width, height, row stride, alpha, bits per sample,
-// channels, RGB bytes).
-QDBusArgument Thumbnail(const Bitmap& picture)
+QString Shown(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// A thumbnail as the image-data hint carries it: (width, height, row
+// stride, alpha, bits per sample, channels, RGB bytes).
+QDBusArgument Thumbnail(const NotificationRequest& r)
 {
-    const QImage rows(picture.scanLine(0), picture.width(), picture.height(), picture.stride(),
-                      QImage::Format_BGR888);
-    QImage small = rows;
-    if (rows.width() > kThumbnailSide || rows.height() > kThumbnailSide)
-        small = rows.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    small = small.convertToFormat(QImage::Format_RGB888);
-    QByteArray bytes;
-    for (int y = 0; y < small.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(small.constScanLine(y)), qsizetype(small.width()) * 3);
     QDBusArgument arg;
     arg.beginStructure();
-    arg << small.width() << small.height() << small.width() * 3 << false << 8 << 3 << bytes;
+    arg << r.thumbWidth << r.thumbHeight << r.thumbWidth * 3 << false << 8 << 3
+        << QByteArray(reinterpret_cast<const char*>(r.thumbRgb.data()), qsizetype(r.thumbRgb.size()));
     arg.endStructure();
     return arg;
 }
 
-// Keeps the answers about our notification until the loop ends.
-class Answer : public QObject {
+class Notifier : public QObject, protected QDBusContext {
     Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.ekranix.Ekranix.Notifier")
 public:
-    uint id = 0;
-    QString action;
+    Notifier(QDBusConnection bus, std::chrono::milliseconds waitLimit)
+        : bus_(bus), waitLimit_(waitLimit), servers_(QString(), bus, QDBusServiceWatcher::WatchForUnregistration)
+    {
+        bus_.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                     SLOT(invoked(uint, QString, QDBusMessage)));
+        bus_.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                     SLOT(closed(uint, uint, QDBusMessage)));
+        connect(&servers_, &QDBusServiceWatcher::serviceUnregistered, this, &Notifier::serverLeft);
+    }
+
+    void show(const NotificationRequest& r);
+    // Ends the loop once nothing is left to answer.
+    void finishWhenIdle()
+    {
+        if (open_.empty() && pending_ == 0)
+            loop.quit();
+    }
+    bool idle() const { return open_.empty() && pending_ == 0; }
+
     QEventLoop loop;
+
 public slots:
-    void invoked(uint which, const QString& key)
+    // Another helper's request; answered once accepted, before it is shown.
+    Q_SCRIPTABLE void Show(const QByteArray& bytes)
     {
-        if (which == id && action.isEmpty()) {
-            action = key;
-            loop.quit();
+        const auto request = DecodeNotificationRequest(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                       std::size_t(bytes.size()));
+        if (!request) {
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("malformed request"));
+            return;
         }
+        setDelayedReply(true);
+        connection().send(message().createReply());
+        show(*request);
+        finishWhenIdle();
     }
-    void closed(uint which, uint)
+
+private slots:
+    void invoked(uint id, const QString& key, const QDBusMessage& signal)
     {
-        if (which == id)
-            loop.quit();
+        const auto it = open_.find({signal.service(), id});
+        if (it == open_.end())
+            return; // not ours, or not from the server that showed it
+        const std::string file = it->second.file;
+        forget(it, true);
+        if (key == QLatin1String("default"))
+            OpenPath(file);
+        else if (key == QLatin1String("folder"))
+            showInFolder(file);
+        finishWhenIdle();
     }
+    void closed(uint id, uint, const QDBusMessage& signal)
+    {
+        const auto it = open_.find({signal.service(), id});
+        if (it == open_.end())
+            return;
+        forget(it, false);
+        finishWhenIdle();
+    }
+    void serverLeft(const QString& name)
+    {
+        // Its notifications are gone, and its ids may come back for others.
+        for (auto it = open_.begin(); it != open_.end();)
+            it = it->first.first == name ? open_.erase(it) : std::next(it);
+        servers_.removeWatchedService(name);
+        finishWhenIdle();
+    }
+
+private:
+    struct Open {
+        std::string file;
+        std::unique_ptr<QTimer> limit;
+    };
+    using Key = std::pair<QString, uint>;
+
+    void forget(std::map<Key, Open>::iterator it, bool close)
+    {
+        if (close) {
+            // Nobody answers its buttons any more.
+            QDBusMessage m = QDBusMessage::createMethodCall(it->first.first, kPath, kInterface,
+                                                            QStringLiteral("CloseNotification"));
+            m << it->first.second;
+            m.setAutoStartService(false);
+            bus_.call(m, QDBus::Block, kCallTimeoutMs);
+        }
+        // Its timer may be the one calling us.
+        if (it->second.limit)
+            it->second.limit.release()->deleteLater();
+        open_.erase(it);
+    }
+
+    // The file selected in the file manager; its folder where none offers that.
+    void showInFolder(const std::string& file)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        m << QStringList{QString::fromLatin1(FileUri(file))} << QString();
+        ++pending_;
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, kCallTimeoutMs * 4), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (w->isError())
+                OpenPath(FolderOf(file));
+            --pending_;
+            finishWhenIdle();
+        });
+    }
+
+    QDBusConnection bus_;
+    std::chrono::milliseconds waitLimit_;
+    QDBusServiceWatcher servers_;
+    std::map<Key, Open> open_;
+    int pending_ = 0;
 };
 
-} // namespace
-
-void NotifyCapture(const CaptureNotice& notice, bool wait, std::chrono::milliseconds waitLimit,
-                   const std::function<void(const std::string&)>& open)
+void Notifier::show(const NotificationRequest& r)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    const QDBusMessage caps = bus.call(
+    const QDBusMessage caps = bus_.call(
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")), QDBus::Block,
         kCallTimeoutMs);
     if (caps.type() != QDBusMessage::ReplyMessage || caps.arguments().isEmpty())
         return; // no server: nobody to tell
     const QStringList capabilities = caps.arguments().first().toStringList();
     const bool markup = capabilities.contains(QStringLiteral("body-markup"));
-    // Buttons only when someone stays to answer them.
-    const bool actions = wait && capabilities.contains(QStringLiteral("actions")) && !notice.files.empty();
+    const bool actions = capabilities.contains(QStringLiteral("actions")) && !r.files.empty();
 
     QString summary;
     QStringList lines;
-    if (!notice.files.empty()) {
-        summary = notice.copied ? QStringLiteral("Capture enregistrée et copiée") : QStringLiteral("Capture enregistrée");
-        for (const std::string& f : notice.files)
-            lines << (markup ? Escaped(Q(f)) : Q(f));
+    if (!r.files.empty()) {
+        summary = r.copied ? QStringLiteral("Capture enregistrée et copiée") : QStringLiteral("Capture enregistrée");
+        for (const std::string& f : r.files)
+            lines << (markup ? Shown(f).toHtmlEscaped() : Shown(f));
     } else {
         summary = QStringLiteral("Capture copiée dans le presse-papiers");
     }
-
     QStringList actionList;
     if (actions)
-        actionList << QStringLiteral("default") << QStringLiteral("Ouvrir") << QStringLiteral("open")
-                   << QStringLiteral("Ouvrir") << QStringLiteral("folder") << QStringLiteral("Ouvrir le dossier");
+        actionList << QStringLiteral("default") << QStringLiteral("Ouvrir") << QStringLiteral("folder")
+                   << QStringLiteral("Ouvrir le dossier");
     QVariantMap hints;
-    if (notice.picture && notice.picture->width() > 0 && notice.picture->height() > 0
-        && notice.picture->format() == PixelFormat::pf24bit)
-        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(Thumbnail(*notice.picture)));
-    if (!notice.files.empty())
+    if (r.thumbWidth > 0 && r.thumbHeight > 0)
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(Thumbnail(r)));
+    if (!r.files.empty())
         hints.insert(QStringLiteral("category"), QStringLiteral("transfer.complete"));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry));
 
-    Answer answer;
-    const bool waiting = actions;
-    if (waiting) {
-        // Before asking: the answer may come as soon as the notification shows.
-        bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), &answer,
-                    SLOT(invoked(uint, QString)));
-        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), &answer,
-                    SLOT(closed(uint, uint)));
-    }
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QStringLiteral("Ekranix") << uint(0) << QStringLiteral("ekranix") << summary
            << lines.join(QLatin1Char('\n')) << actionList << hints << int(-1);
-    const QDBusMessage reply = bus.call(notify, QDBus::Block, kCallTimeoutMs);
-    if (!waiting || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    const QDBusMessage reply = bus_.call(notify, QDBus::Block, kCallTimeoutMs);
+    if (!actions || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return;
-    answer.id = reply.arguments().first().toUInt();
-
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &answer.loop, &QEventLoop::quit);
-    limit.start(waitLimit);
-    answer.loop.exec();
-
-    const std::string& file = notice.files.front();
-    if (answer.action == QLatin1String("open") || answer.action == QLatin1String("default")) {
-        open(file);
-    } else if (answer.action == QLatin1String("folder")) {
-        const auto slash = file.rfind('/');
-        open(slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash));
-    } else if (!limit.isActive()) {
-        // Nobody is left to answer its buttons.
-        QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                            QStringLiteral("CloseNotification"));
-        close << answer.id;
-        bus.call(close, QDBus::Block, kCallTimeoutMs);
+    // The server is the connection that answered, by its unique name: a
+    // signal from anyone else, or from a later server reusing the ids, is
+    // not about this notification.
+    const QString server = reply.service();
+    const uint id = reply.arguments().first().toUInt();
+    if (server.isEmpty())
+        return;
+    servers_.addWatchedService(server);
+    if (!bus_.interface()->isServiceRegistered(server).value()) {
+        servers_.removeWatchedService(server);
+        return; // gone already
     }
+    Open& entry = open_[{server, id}];
+    entry.file = r.files.front();
+    entry.limit = std::make_unique<QTimer>();
+    entry.limit->setSingleShot(true);
+    const Key key{server, id};
+    connect(entry.limit.get(), &QTimer::timeout, this, [this, key] {
+        if (const auto it = open_.find(key); it != open_.end())
+            forget(it, true);
+        finishWhenIdle();
+    });
+    entry.limit->start(waitLimit_);
+}
+
+} // namespace
+
+void ServeNotifications(const std::vector<std::uint8_t>& bytes, std::chrono::milliseconds waitLimit)
+{
+    const auto request = DecodeNotificationRequest(bytes.data(), bytes.size());
+    if (!request)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    Notifier notifier(bus, waitLimit);
+    // Ready to take others' requests before the name says we are here.
+    bus.registerObject(QString::fromLatin1(kNotifierPath), &notifier, QDBusConnection::ExportScriptableSlots);
+    const QByteArray payload(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    bool owner = false;
+    // A helper that is ending releases the name and leaves our request
+    // unanswered: then one of us takes the name again.
+    for (int attempt = 0; attempt < 5 && !owner; ++attempt) {
+        const auto got = bus.interface()->registerService(QString::fromLatin1(kNotifierBusName),
+                                                          QDBusConnectionInterface::DontQueueService,
+                                                          QDBusConnectionInterface::DontAllowReplacement);
+        if (got.isValid() && got.value() == QDBusConnectionInterface::ServiceRegistered) {
+            owner = true;
+            break;
+        }
+        QDBusMessage show = QDBusMessage::createMethodCall(QString::fromLatin1(kNotifierBusName),
+                                                           QString::fromLatin1(kNotifierPath),
+                                                           QString::fromLatin1(kNotifierInterface), QStringLiteral("Show"));
+        show << payload;
+        show.setAutoStartService(false);
+        const QDBusMessage answer = bus.call(show, QDBus::Block, kHandOverTimeoutMs);
+        if (answer.type() == QDBusMessage::ReplyMessage)
+            return; // the helper that waits shows it
+        if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs"))
+            return;
+    }
+    // Shown by us, named or not (a bus that refuses us the name still
+    // lets us answer our own buttons).
+    notifier.show(*request);
+    if (!notifier.idle())
+        notifier.loop.exec();
+    if (owner)
+        bus.interface()->unregisterService(QString::fromLatin1(kNotifierBusName));
+    bus.unregisterObject(QString::fromLatin1(kNotifierPath));
 }
 
 } // namespace ekx

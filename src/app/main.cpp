@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include "app/NotificationRequest.h"
 #include "platform/x11/ClipboardServer.h"
 
 #include <clocale>
@@ -17,6 +18,11 @@ int main(int argc, char** argv)
     // program has quit (started by the program itself, never by users).
     if (argc >= 3 && std::strcmp(argv[1], ekx::kServeClipboardOption) == 0)
         return ekx::ServeClipboardMain(argc, argv);
+
+    // Our own helper that shows a capture's notification and answers its
+    // buttons (started by the program itself).
+    if (argc == 2 && std::strcmp(argv[1], ekx::kNotificationHelperOption) == 0)
+        return ekx::NotificationHelperMain(argc, argv);
 
     // Options: a scripted capture, without the window unless it asks for it.
     if (argc > 1)

@@ -40,6 +40,21 @@ file_shims() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 }
 
+# fake_opener: the desktop's program for pictures and folders, as GIO finds
+# it (a desktop entry, the default in mimeapps.list), recording in
+# $E2E_TMP/opened every path it is asked to open.
+fake_opener() {
+  unset XDG_CURRENT_DESKTOP
+  export XDG_DATA_HOME=$HOME/.local/share
+  mkdir -p "$E2E_TMP/bin" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$E2E_TMP" >"$E2E_TMP/bin/opener"
+  chmod +x "$E2E_TMP/bin/opener"
+  printf '[Desktop Entry]\nType=Application\nName=Opener\nExec=%s %%f\nMimeType=image/png;inode/directory;\n' \
+    "$E2E_TMP/bin/opener" >"$XDG_DATA_HOME/applications/opener.desktop"
+  printf '[Default Applications]\nimage/png=opener.desktop\ninode/directory=opener.desktop\n' \
+    >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
 # start_x [WIDTHxHEIGHT] [wm]: Xvfb on a free display, openbox when asked.
 start_x() {
   local size=${1:-1280x1024} fifo=$E2E_TMP/displayfd

@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop's notification after a windowless capture, against a stand-in
 # notification server on a private bus: its arguments and thumbnail; the
-# buttons only where the server has actions, and then the program stays (in
-# a process of its own) until the notification is answered or closed;
-# --no-notify; silence and status 0 without a server or without a bus.
+# buttons only where the server has actions, answered by one helper for
+# every capture, which holds no picture, works from "/", believes only the
+# server that showed its notification and ends when nothing is left to
+# answer; file names as bytes; the capture never waits for the server;
+# --no-notify; silence, status 0 and nothing started without a server or
+# without a bus.
 . "$(dirname "$0")/lib.sh"
 binary=$1
 here=$(cd "$(dirname "$0")" && pwd)
-start_x 320x240
+start_x 3840x2160
 pattern=$E2E_TMP/pattern.png
 convert -size 320x240 gradient:red-blue -depth 8 "PNG24:$pattern"
 display -window root "$pattern" 2>/dev/null || true
@@ -18,7 +21,7 @@ cat >"$E2E_TMP/bus.conf" <<CONF
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=$E2E_TMP</listen>
+  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -34,16 +37,8 @@ read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
 export DBUS_SESSION_BUS_ADDRESS
 
 # The desktop's program for pictures and folders, which the buttons start
-# through GIO: records what it was asked to open.
-unset XDG_CURRENT_DESKTOP
-export XDG_DATA_HOME=$HOME/.local/share
-mkdir -p "$E2E_TMP/bin" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$E2E_TMP" >"$E2E_TMP/bin/opener"
-chmod +x "$E2E_TMP/bin/opener"
-printf '[Desktop Entry]\nType=Application\nName=Opener\nExec=%s %%f\nMimeType=image/png;inode/directory;\n' \
-  "$E2E_TMP/bin/opener" >"$XDG_DATA_HOME/applications/opener.desktop"
-printf '[Default Applications]\nimage/png=opener.desktop\ninode/directory=opener.desktop\n' \
-  >"$XDG_CONFIG_HOME/mimeapps.list"
+# through GIO.
+fake_opener
 
 # A Pictures folder whose name needs escaping in markup.
 printf 'XDG_PICTURES_DIR="$HOME/A&B"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
@@ -57,11 +52,11 @@ owned() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/fr
 gone() { ! kill -0 "$1" 2>/dev/null; }
 log=$E2E_TMP/notes
 fake=
-start_fake() { # capabilities
+start_fake() { # capabilities [options...]
   stop_fake
   rm -f "$log" "$log".*
   # The system's Python, which has the D-Bus and GLib bindings.
-  /usr/bin/python3 "$here/fake_notifications.py" --caps "$1" --log "$log" &
+  /usr/bin/python3 "$here/fake_notifications.py" --caps "$@" --log "$log" &
   fake=$!
   E2E_PIDS+=($fake)
   until_true owned || fail "the stand-in server did not start"
@@ -81,11 +76,40 @@ for k, v in entry.items():
 print("note_image=%s" % shlex.quote(",".join(map(str, entry.get("image", [])))))' "$log" "$1")"
 }
 noted() { [ -s "$log" ] && [ "$(wc -l <"$log")" -ge "$1" ]; }
+answer() { gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+  --method org.ekranix.Test.Answer "$1" >/dev/null; }
+# The processes started by this test, other than those it started itself:
+# pids listed, one line each with its command name.
+real_binary=$(readlink -f "$binary")
+strangers() {
+  /usr/bin/python3 - "$E2E_TMP" "$$" "${E2E_PIDS[@]}" <<'PY'
+import os, sys
+mark, known = sys.argv[1].encode(), set(sys.argv[2:]) | {str(os.getpid()), str(os.getppid())}
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        env = open("/proc/%s/environ" % pid, "rb").read()
+        comm = open("/proc/%s/comm" % pid).read().strip()
+    except OSError:
+        continue
+    if mark in env and pid not in known and comm not in ("bash", "sh", "sleep", "gdbus", "python3", "cat"):
+        print(pid, comm)
+PY
+}
+# Our program's processes still running for this test (the captures have
+# returned: helpers).
+helpers() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$real_binary" ] || continue
+    grep -qa "$E2E_TMP" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+  done
+  return 0
+}
 
-# capabilities | answer | region | buttons | what is opened | thumbnail
-while IFS='|' read -r caps answer region buttons opened thumb; do
+# capabilities | file manager | answer | region | buttons | what is opened or shown | thumbnail
+while IFS='|' read -r caps manager answer region buttons opened thumb; do
   [ -n "$caps" ] || continue
-  start_fake "$caps"
+  if [ "$manager" = yes ]; then start_fake "$caps" --file-manager; else start_fake "$caps"; fi
   rm -f "$E2E_TMP/opened"
   status=0
   path=$("$binary" -r "$region" 2>"$E2E_TMP/stderr") || status=$?
@@ -96,6 +120,7 @@ while IFS='|' read -r caps answer region buttons opened thumb; do
   [ "$note_app" = Ekranix ] && [ "$note_icon" = ekranix ] || fail "$caps: app $note_app $note_icon"
   [ "$note_summary" = "Capture enregistrée" ] || fail "$caps: summary $note_summary"
   [ "$note_replaces" = 0 ] && [ "$note_timeout" = -1 ] || fail "$caps: replaces $note_replaces, timeout $note_timeout"
+  [ "$note_desktop_entry" = org.ekranix.Ekranix ] || fail "$caps: desktop entry '$note_desktop_entry'"
   want_body=$path
   case ",$caps," in *,body-markup,*) want_body=${path//&/&amp;} ;; esac
   [ "$note_body" = "$want_body" ] || fail "$caps: body '$note_body', expected '$want_body'"
@@ -109,28 +134,34 @@ while IFS='|' read -r caps answer region buttons opened thumb; do
   pid=$note_pid
   if [ "$answer" != - ]; then
     kill -0 "$pid" 2>/dev/null || fail "$caps: nobody stayed for the buttons"
-    gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
-      --method org.ekranix.Test.Answer "$answer" >/dev/null
+    [ "$(readlink "/proc/$pid/cwd")" = / ] || fail "$caps: the helper waits in $(readlink "/proc/$pid/cwd")"
+    answer "$answer"
   fi
   until_true gone "$pid" || fail "$caps: the notifying process did not end"
   # The program opened runs on its own: it may write a little later.
-  [ "$opened" = - ] || until_true test -s "$E2E_TMP/opened" || fail "$caps: nothing opened"
+  case $opened in file | folder) until_true test -s "$E2E_TMP/opened" || fail "$caps: nothing opened" ;; esac
   case $opened in
-    -) [ ! -e "$E2E_TMP/opened" ] || fail "$caps: opened $(cat "$E2E_TMP/opened")" ;;
+    -) [ ! -e "$E2E_TMP/opened" ] && [ ! -e "$log.shown" ] || fail "$caps: opened $(cat "$E2E_TMP/opened" "$log.shown" 2>&1)" ;;
     file) [ "$(cat "$E2E_TMP/opened")" = "$path" ] || fail "$caps: opened '$(cat "$E2E_TMP/opened" 2>&1)'" ;;
     folder) [ "$(cat "$E2E_TMP/opened")" = "$HOME/A&B" ] || fail "$caps: opened '$(cat "$E2E_TMP/opened" 2>&1)'" ;;
+    selected)
+      [ ! -e "$E2E_TMP/opened" ] || fail "$caps: opened $(cat "$E2E_TMP/opened") besides the file manager"
+      uri=file://$(/usr/bin/python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$path")
+      [ "$(cat "$log.shown" 2>&1)" = "$uri" ] || fail "$caps: file manager shown '$(cat "$log.shown" 2>&1)', expected $uri" ;;
   esac
 done <<'TABLE'
-actions,body,body-markup|folder|10,20,40,30|default,Ouvrir,open,Ouvrir,folder,Ouvrir le dossier|folder|40,30,120,False,8,3
-actions,body|open|40x30+10+20|default,Ouvrir,open,Ouvrir,folder,Ouvrir le dossier|file|40,30,120,False,8,3
-actions,body|default|0,0,320,240|default,Ouvrir,open,Ouvrir,folder,Ouvrir le dossier|file|256,192,768,False,8,3
-actions|close|0,0,30,240|default,Ouvrir,open,Ouvrir,folder,Ouvrir le dossier|-|30,240,90,False,8,3
-body|-|0,0,320,240||-|256,192,768,False,8,3
+actions,body,body-markup|no|folder|10,20,40,30|default,Ouvrir,folder,Ouvrir le dossier|folder|40,30,120,False,8,3
+actions,body|yes|folder|40x30+10+20|default,Ouvrir,folder,Ouvrir le dossier|selected|40,30,120,False,8,3
+actions,body|no|default|0,0,320,240|default,Ouvrir,folder,Ouvrir le dossier|file|256,192,768,False,8,3
+actions|no|close|0,0,30,240|default,Ouvrir,folder,Ouvrir le dossier|-|30,240,90,False,8,3
+body|yes|-|0,0,320,240||-|256,192,768,False,8,3
 TABLE
 
-# A zone chosen with -s: the windows are loaded in the process, which then
-# notifies by itself, without buttons nobody would stay to answer.
-start_fake actions,body
+# A zone chosen with -s (the windows are loaded in the process), and a
+# server that does not answer yet: the capture ends without ever asking it
+# anything; the helper asks, and waits for the buttons.
+buttons="default,Ouvrir,folder,Ouvrir le dossier"
+start_fake actions,body --hold
 "$binary" -s -o "$E2E_TMP/zone.png" >"$E2E_TMP/zone.out" &
 picker=$!
 E2E_PIDS+=($picker)
@@ -138,11 +169,82 @@ wait_window '^Ekranix - zone$' >/dev/null || fail "-s: no overlay"
 sleep 0.5
 xdotool mousemove 30 20 mousedown 1 mousemove 60 50 mousemove 90 70 mouseup 1
 wait "$picker" || fail "-s failed"
-until_true noted 1 || fail "-s: no notification"
+until_true test -s "$log.held" || fail "-s: the server was never asked"
+! grep -qx "$picker" "$log.held" || fail "-s: the capture itself waited for the server"
+noted 1 && fail "-s: notified before the server answered"
+gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+  --method org.ekranix.Test.Release >/dev/null
+until_true noted 1 || fail "-s: no notification once the server answered"
 read_note 1
-[ "$note_body" = "$E2E_TMP/zone.png" ] && [ -z "$note_actions" ] && [ "$note_pid" = "$picker" ] \
+[ "$note_body" = "$E2E_TMP/zone.png" ] && [ "$note_actions" = "$buttons" ] && [ "$note_pid" != "$picker" ] \
   || fail "-s: body '$note_body', buttons '$note_actions', from $note_pid (the capture was $picker)"
 [ "$note_image" = "60,50,180,False,8,3" ] || fail "-s: thumbnail $note_image"
+answer close
+until_true gone "$note_pid" || fail "-s: the helper did not end"
+
+# Several captures, one helper for all their buttons: it waits from "/",
+# holds none of the 3840x2160 pictures (24 MB each), and ends once the
+# last notification is closed.
+start_fake actions,body
+for n in 1 2 3 4 5; do
+  "$binary" -f -o "$E2E_TMP/full$n.jpg" >/dev/null || fail "capture $n: status $?"
+done
+until_true noted 5 || fail "five captures: $(wc -l <"$log" 2>/dev/null) notifications"
+# (a helper that handed its request over may take a moment to end)
+until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "five captures left these running: $(helpers)"
+mapfile -t waiting < <(helpers)
+helper=${waiting[0]}
+[ "$(readlink "/proc/$helper/cwd")" = / ] || fail "the helper waits in $(readlink "/proc/$helper/cwd")"
+anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$helper/status")
+[ "$anon" -lt 12000 ] || fail "the helper holds $anon kB of its own memory"
+for id in 1 2 3 4 5; do
+  [ -n "$(helpers)" ] || fail "the helper ended with notification $id still open"
+  gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+    --method org.freedesktop.Notifications.CloseNotification "$id" >/dev/null
+done
+until_true gone "$helper" || fail "the helper stayed after every notification was closed"
+[ -z "$(helpers)" ] || fail "helpers left: $(helpers)"
+
+# Only the server that showed the notification is believed: the same
+# signals from another client change nothing (the button pressed then is
+# still answered, with the file); when the server leaves the bus, nothing
+# is left to answer.
+start_fake actions,body
+rm -f "$E2E_TMP/opened"
+"$binary" -r 0,0,10,10 -o "$E2E_TMP/forged.png" >/dev/null || fail "forged: status $?"
+until_true noted 1 || fail "forged: no notification"
+read_note 1
+gdbus emit --session --object-path /org/freedesktop/Notifications \
+  --signal org.freedesktop.Notifications.ActionInvoked "uint32 $note_id" folder
+gdbus emit --session --object-path /org/freedesktop/Notifications \
+  --signal org.freedesktop.Notifications.NotificationClosed "uint32 $note_id" "uint32 2"
+answer default
+until_true gone "$note_pid" || fail "forged: the helper did not end"
+until_true test -s "$E2E_TMP/opened" || fail "forged: the server's own answer was not believed"
+[ "$(cat "$E2E_TMP/opened")" = "$E2E_TMP/forged.png" ] || fail "forged: opened $(cat "$E2E_TMP/opened")"
+rm -f "$E2E_TMP/opened"
+start_fake actions,body
+"$binary" -r 0,0,10,10 -o "$E2E_TMP/restart.png" >/dev/null || fail "restart: status $?"
+until_true noted 1 || fail "restart: no notification"
+read_note 1
+stop_fake
+until_true gone "$note_pid" || fail "restart: the helper stayed after the server left"
+[ ! -e "$E2E_TMP/opened" ] || fail "restart: opened $(cat "$E2E_TMP/opened")"
+
+# A name that is not UTF-8, relative to the caller's folder: the body
+# gives the absolute path, "Ouvrir" opens those very bytes.
+start_fake actions,body
+rm -f "$E2E_TMP/opened"
+mkdir -p "$E2E_TMP/work"
+(cd "$E2E_TMP/work" && "$binary" -r 0,0,10,10 -o $'./caf\xe9.png' >/dev/null) || fail "caf\\xe9: status $?"
+until_true noted 1 || fail "caf\\xe9: no notification"
+read_note 1
+[ "$note_body" = "$E2E_TMP/work/caf"$'\xef\xbf\xbd'".png" ] || fail "caf\\xe9: body '$note_body'"
+answer default
+until_true gone "$note_pid" || fail "caf\\xe9: the helper did not end"
+until_true test -s "$E2E_TMP/opened" || fail "caf\\xe9: nothing opened"
+[ "$(cat "$E2E_TMP/opened")" = "$E2E_TMP/work/caf"$'\xe9'".png" ] \
+  || fail "caf\\xe9: opened $(od -c "$E2E_TMP/opened")"
 
 # --no-notify: nothing; the next capture's notification is the first one.
 start_fake body
@@ -154,6 +256,12 @@ read_note 1
 [ "$(wc -l <"$log")" = 1 ] || fail "--no-notify: $(cat "$log")"
 [ -n "$first" ] && [ "$second" = "$E2E_TMP/second.png" ] || fail "paths: '$first' '$second'"
 
+# No address but the user's bus socket in $XDG_RUNTIME_DIR: that bus.
+status=0
+(unset DBUS_SESSION_BUS_ADDRESS; "$binary" -r 0,0,10,10 -o "$E2E_TMP/socket.png" >/dev/null) || status=$?
+[ "$status" = 0 ] || fail "bus socket: status $status"
+until_true noted 2 || fail "bus socket: no notification"
+
 # No server on the bus, then no bus at all: silent, status 0, the path printed.
 stop_fake
 for address in "$DBUS_SESSION_BUS_ADDRESS" "unix:path=$E2E_TMP/no-bus"; do
@@ -163,4 +271,18 @@ for address in "$DBUS_SESSION_BUS_ADDRESS" "unix:path=$E2E_TMP/no-bus"; do
   [ ! -s "$E2E_TMP/stderr" ] || fail "no server ($address): said $(cat "$E2E_TMP/stderr")"
   [ -s "$path" ] || fail "no server ($address): printed '$path'"
 done
+until_true eval '[ -z "$(helpers)" ]' || fail "no server: helpers left: $(helpers)"
+
+# Neither an address nor a bus socket (cron, ssh): nothing is started, no
+# bus, no helper, no ~/.dbus, even with an X display that a bus could be
+# launched for.
+mkdir -m 700 "$E2E_TMP/bare-runtime"
+status=0
+path=$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$E2E_TMP/bare-runtime" "$binary" -f 2>"$E2E_TMP/stderr") \
+  || status=$?
+[ "$status" = 0 ] && [ -s "$path" ] || fail "no bus: status $status, printed '$path'"
+[ ! -s "$E2E_TMP/stderr" ] || fail "no bus: said $(cat "$E2E_TMP/stderr")"
+left=$(strangers)
+[ -z "$left" ] || fail "no bus: started $left"
+[ ! -e "$HOME/.dbus" ] || fail "no bus: $HOME/.dbus created"
 echo "notify: ok"
