@@ -149,8 +149,13 @@ public:
     // Window fitting.
     void SetClientSize(int width, int height);
     void SetScrollBoxBounds(int left, int top, int width, int height);
-    // While on, the scroll box takes the display's size plus its frame.
+    // While on, the scroll box takes the display's size plus its frame
+    // (within the room the window gives it) at each new picture.
     void SetScrollBoxAutoSize(bool on);
+    // Auto-size off and the box back at the distances of the design from
+    // the client's edges, following the window: what a capture fits its
+    // picture in, whatever an opened or resized picture left.
+    void AnchorScrollBox();
     void SetStayOnTop(bool on);
     bool StayOnTop() const { return stayOnTop_; }
     // The main window has closed: the program is ending.
@@ -223,7 +228,8 @@ private:
     TForm5* form5_ = nullptr;
 
     // Distances of the anchored scroll box to the client edges.
-    int sbLeft_ = 3, sbTop_ = 45, sbRight_ = 10, sbBottom_ = 35;
+    static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;
+    int sbLeft_ = kScrollBoxLeft, sbTop_ = kScrollBoxTop, sbRight_ = kScrollBoxRight, sbBottom_ = kScrollBoxBottom;
     bool scrollAutoSize_ = false;
     bool stayOnTop_ = true;
     std::optional<QMargins> knownFrame_;

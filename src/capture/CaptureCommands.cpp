@@ -120,6 +120,7 @@ void TForm1::Capture_bureauClick()
         failure = std::current_exception();
     }
     // The grab shows whatever happened to its file or its resize.
+    AnchorScrollBox();
     FillWorkArea();
     SetPicture(*GrabBuffer);
     const std::unique_ptr<Bitmap> release = std::move(GrabBuffer);
@@ -159,6 +160,7 @@ void TForm1::Capture_fenetreClick()
 
         const QSize shown = ShownSize(*grab);
         const int w = shown.width(), h = shown.height();
+        AnchorScrollBox();
         if (w >= 418) {
             SetClientSize(w + 10, h + 76);
             CenterMainWindow();

@@ -37,6 +37,8 @@ void TForm1::Capture_selectionClick()
             const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
             WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
             widthRefused = !OnTheFlyResize(*grab);
+            // The window keeps its size; the box fills it and scrolls.
+            AnchorScrollBox();
             SetPicture(*grab);
             PushSnapshot();
         }
@@ -73,6 +75,7 @@ void TForm1::ZoneCancelled()
 {
     GrabBuffer.reset();
     picture_ = Bitmap();
+    AnchorScrollBox();
     PictureChanged();
     SetOuterSize(436, 408);
     show();
@@ -97,6 +100,7 @@ void TForm1::ZoneSelected(const Rect& zone)
         WriteBmpFile(crop, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(crop);
         const QSize shown = ShownSize(crop);
+        AnchorScrollBox();
         if (shown.width() >= 418)
             SetClientSize(shown.width() + 10, shown.height() + 76);
         else
