@@ -127,7 +127,7 @@ public:
     // Places the client area's top-left corner (move() places the frame as
     // Qt last knew it).
     void MoveClientTo(int x, int y) { setGeometry(x, y, width(), height()); }
-    // The zone chosen on the overlay (overlay coordinates), or none.
+    // The zone chosen on the overlay (screen coordinates), or none.
     void ZoneSelected(const Rect& zone);
     void ZoneCancelled();
 
@@ -231,6 +231,7 @@ private:
     static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;
     int sbLeft_ = kScrollBoxLeft, sbTop_ = kScrollBoxTop, sbRight_ = kScrollBoxRight, sbBottom_ = kScrollBoxBottom;
     bool scrollAutoSize_ = false;
+    Rect frozenAt_; // where the overlay's frozen screen was read
     bool stayOnTop_ = true;
     std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;

@@ -67,14 +67,14 @@ bool TForm1::OnTheFlyResize(Bitmap& bitmap)
 
 void TForm1::CenterMainWindow()
 {
-    const Point device = services_.screen.primaryScreenSize();
-    const Rect logical = LogicalRect({0, 0, device.x, device.y});
-    const Point screen{logical.right, logical.bottom};
+    // On the primary screen where it lies.
+    const Rect screen = LogicalRect(services_.screen.primaryScreenRect());
     const QMargins m = FrameMargins();
     const int outerW = width() + m.left() + m.right(), outerH = height() + m.top() + m.bottom();
     // Placed by its client area: Qt's idea of the frame lags behind the
     // window manager's after each show.
-    MoveClientTo((screen.x - outerW) / 2 + m.left(), (screen.y - outerH) / 2 + m.top());
+    MoveClientTo(screen.left + (screen.width() - outerW) / 2 + m.left(),
+                 screen.top + (screen.height() - outerH) / 2 + m.top());
 }
 
 void TForm1::HideForGrab()

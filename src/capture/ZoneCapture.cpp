@@ -65,8 +65,10 @@ void TForm1::Capture_selectionClick()
         ResizeApplied = false;
         panelTempo_->hide();
         CaptureDelay();
-        GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
-        form3_->ShowFrozen(*GrabBuffer, services_.screen.desktopRect());
+        // As GrabDesktop, keeping where the frozen screen lies for the crop.
+        frozenAt_ = services_.screen.primaryScreenRect();
+        GrabBuffer = GrabRectWithCursor(services_.screen, InsertCursor, frozenAt_);
+        form3_->ShowFrozen(*GrabBuffer, frozenAt_, services_.screen.desktopRect());
         overlayShown = true;
     }
 }
@@ -96,7 +98,7 @@ void TForm1::ZoneSelected(const Rect& zone)
         }
         Bitmap crop(zone.width(), zone.height());
         if (frozen)
-            CopyRect(*frozen, crop, -zone.left, -zone.top);
+            CopyRect(*frozen, crop, frozenAt_.left - zone.left, frozenAt_.top - zone.top);
         WriteBmpFile(crop, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(crop);
         const QSize shown = ShownSize(crop);
