@@ -318,6 +318,20 @@ void TForm1::SetClientSize(int width, int height)
     LayoutScrollBox();
 }
 
+bool TForm1::FitClientSize(int w, int h)
+{
+    const Rect area = LogicalRect(services_.screen.workArea());
+    const QMargins m = FrameMargins();
+    // A desktop that tells no work area bounds nothing.
+    if (!area.isEmpty() && (w + m.left() + m.right() > area.width() || h + m.top() + m.bottom() > area.height())) {
+        AnchorScrollBox();
+        FillWorkArea();
+        return false;
+    }
+    SetClientSize(w, h);
+    return true;
+}
+
 void TForm1::SetScrollBoxBounds(int left, int top, int w, int h)
 {
     // Anchors keep the distances the box has once placed.

@@ -148,6 +148,10 @@ public:
 
     // Window fitting.
     void SetClientSize(int width, int height);
+    // The client size a picture's fitting asks for, where the work area
+    // allows; a window that would pass it fills the work area instead,
+    // the box anchored so that the picture scrolls. False in that case.
+    bool FitClientSize(int width, int height);
     void SetScrollBoxBounds(int left, int top, int width, int height);
     // While on, the scroll box takes the display's size plus its frame
     // (within the room the window gives it) at each new picture.

@@ -161,10 +161,8 @@ void TForm1::Capture_fenetreClick()
         const QSize shown = ShownSize(*grab);
         const int w = shown.width(), h = shown.height();
         AnchorScrollBox();
-        if (w >= 418) {
-            SetClientSize(w + 10, h + 76);
+        if (w >= 418 && FitClientSize(w + 10, h + 76))
             CenterMainWindow();
-        }
         if (w <= 418)
             SetClientSize(428, 380);
         if (grab->width() >= services_.screen.primaryScreenSize().x) {

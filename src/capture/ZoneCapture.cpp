@@ -104,7 +104,7 @@ void TForm1::ZoneSelected(const Rect& zone)
         const QSize shown = ShownSize(crop);
         AnchorScrollBox();
         if (shown.width() >= 418)
-            SetClientSize(shown.width() + 10, shown.height() + 76);
+            FitClientSize(shown.width() + 10, shown.height() + 76);
         else
             SetClientSize(428, 382);
         SetPicture(crop);

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 using namespace ekx;
 using namespace ekx::testing;
 
@@ -142,6 +144,65 @@ TEST_F(Fitting, LaterCapturesScrollAndLeaveTheStatusBarClear)
     form1->Capture_selectionClick();
     expectScrolls("memorised zone resized on the fly", {400, 1600}, false, true);
     EXPECT_TRUE(fakes.dialogs.messages.empty());
+}
+
+// The commands that fit the window to a picture, with a picture too large
+// for the work area: the window fills the work area and the picture
+// scrolls, instead of a window running past the screen's edges.
+TEST_F(Fitting, FitsToALargePictureStayInTheWorkArea)
+{
+    fakes.screen.screen.reset(1920, 1080);
+    const Rect work{0, 0, 1920, 1050};
+    fakes.screen.work = work;
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        QSize picture;
+    };
+    const Case cases[] = {
+        {"Recharger after an edit",
+         [&] {
+             form1->Capture_bureauClick();
+             form1->PushSnapshot(); // an edit recorded
+             form1->reload_Click();
+         },
+         {1920, 1080}},
+        {"Redimensionner to 1900",
+         [&] {
+             form1->Capture_bureauClick();
+             form5->largeur_px->SetValue(1900);
+             form1->Redimen1Click();
+         },
+         {1900, 1069}},
+        {"window capture 1800 × 1000",
+         [&] {
+             fakes.screen.foreground = Rect{50, 20, 1850, 1020};
+             form1->Capture_fenetreClick();
+         },
+         {1800, 1000}},
+        {"zone 1500 × 1000",
+         [&] {
+             form1->Capture_selectionClick();
+             QTest::mousePress(form3.get(), Qt::LeftButton, {}, {10, 10});
+             QTest::mouseRelease(form3.get(), Qt::LeftButton, {}, {1510, 1010});
+         },
+         {1500, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        form1->ClearHistory();
+        c.run();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form1->Image1()->size(), c.picture);
+        const QRect f = form1->frameGeometry();
+        EXPECT_EQ(f, QRect(work.left, work.top, work.width(), work.height()));
+        const QScrollArea* box = form1->ScrollBox1();
+        EXPECT_LT(box->geometry().bottom(), form1->StatusBar1()->geometry().top());
+        EXPECT_LE(box->geometry().right(), form1->width() - 1);
+        EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), c.picture.height() - box->viewport()->height());
+        EXPECT_TRUE(fakes.dialogs.messages.empty());
+    }
 }
 
 } // namespace
