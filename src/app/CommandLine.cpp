@@ -669,6 +669,7 @@ int Run(int argc, char** argv, const Plan& plan)
         call.picture = picture.get();
         // On Wayland the overlay lies over the primary output, the part grabbed.
         call.desktop = IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
+        call.pictureAt = IsWaylandSession() ? call.desktop : screen->primaryScreenRect();
         GuiEntry* entry = LoadGui();
         gui.loaded = true;
         if (entry(argc, argv, &call) == 0)

@@ -35,9 +35,10 @@ public:
     ZonePicker() : TForm3(nullptr) { setWindowTitle(QStringLiteral("Ekranix - zone")); }
 
     // Runs until a zone is chosen or the choice is abandoned (nullopt).
-    std::optional<Rect> pick(const Bitmap& frozen, const Rect& desktop)
+    std::optional<Rect> pick(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop)
     {
-        ShowFrozen(frozen, desktop);
+        frozenAt_ = frozenAt;
+        ShowFrozen(frozen, frozenAt, desktop);
         loop_.exec();
         return zone_;
     }
@@ -49,9 +50,12 @@ protected:
             return; // a button held down before the overlay showed
         const Point at = DeviceAt(e);
         // A band of no width or height chooses nothing, as in the window.
-        if (at.x != BandAnchor.x && at.y != BandAnchor.y)
-            zone_ = Rect{std::min(BandAnchor.x, at.x), std::min(BandAnchor.y, at.y), std::max(BandAnchor.x, at.x),
-                         std::max(BandAnchor.y, at.y)};
+        if (at.x != BandAnchor.x && at.y != BandAnchor.y) {
+            const Rect s = ToScreen({std::min(BandAnchor.x, at.x), std::min(BandAnchor.y, at.y),
+                                     std::max(BandAnchor.x, at.x), std::max(BandAnchor.y, at.y)});
+            zone_ = Rect{s.left - frozenAt_.left, s.top - frozenAt_.top, s.right - frozenAt_.left,
+                         s.bottom - frozenAt_.top};
+        }
         done();
     }
     void keyPressEvent(QKeyEvent* e) override
@@ -72,6 +76,7 @@ private:
         loop_.quit();
     }
     QEventLoop loop_;
+    Rect frozenAt_;
     std::optional<Rect> zone_;
 };
 
@@ -231,7 +236,7 @@ extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char
     case GuiCall::PickZone: {
         ekx::App(argc, argv);
         ekx::ZonePicker picker;
-        const auto zone = picker.pick(*call->picture, call->desktop);
+        const auto zone = picker.pick(*call->picture, call->pictureAt, call->desktop);
         if (!zone)
             return 0;
         call->zone = *zone;

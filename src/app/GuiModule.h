@@ -18,8 +18,9 @@ struct GuiCall {
     Op op = Window;
     // Window: the picture to open (nullptr: none); PickZone: the frozen screen.
     const Bitmap* picture = nullptr;
-    Rect desktop; // PickZone: where the overlay goes
-    Rect zone;    // PickZone: the zone chosen, in overlay coordinates
+    Rect desktop;   // PickZone: where the overlay goes
+    Rect pictureAt; // PickZone: where the frozen screen was read
+    Rect zone;      // PickZone: the zone chosen, in the frozen screen's pixels
     // PortalGrab: the whole screen of a Wayland session through the desktop
     // portal, into *grabbed; windows: windows follow (the full application
     // starts now, not a bare one); screens: the outputs as the display

@@ -304,15 +304,32 @@ void TForm1::LayoutScrollBox()
 {
     if (!scrollBox_)
         return;
-    scrollBox_->setGeometry(sbLeft_, sbTop_, std::max(0, width() - sbLeft_ - sbRight_),
-                            std::max(0, height() - sbTop_ - sbBottom_));
-    statusBar_->setGeometry(0, height() - statusBar_->height(), width(), statusBar_->height());
+    // Never past the client area nor over the status bar, whatever size was
+    // asked: a picture larger than the room left scrolls.
+    const int statusTop = height() - statusBar_->height();
+    const int right = std::min(width() - sbRight_, width()), bottom = std::min(height() - sbBottom_, statusTop);
+    scrollBox_->setGeometry(sbLeft_, sbTop_, std::max(0, right - sbLeft_), std::max(0, bottom - sbTop_));
+    statusBar_->setGeometry(0, statusTop, width(), statusBar_->height());
 }
 
 void TForm1::SetClientSize(int width, int height)
 {
     resize(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
     LayoutScrollBox();
+}
+
+bool TForm1::FitClientSize(int w, int h)
+{
+    const Rect area = LogicalRect(services_.screen.workArea());
+    const QMargins m = FrameMargins();
+    // A desktop that tells no work area bounds nothing.
+    if (!area.isEmpty() && (w + m.left() + m.right() > area.width() || h + m.top() + m.bottom() > area.height())) {
+        AnchorScrollBox();
+        FillWorkArea();
+        return false;
+    }
+    SetClientSize(w, h);
+    return true;
 }
 
 void TForm1::SetScrollBoxBounds(int left, int top, int w, int h)
@@ -322,6 +339,16 @@ void TForm1::SetScrollBoxBounds(int left, int top, int w, int h)
     sbTop_ = top;
     sbRight_ = width() - left - w;
     sbBottom_ = height() - top - h;
+    LayoutScrollBox();
+}
+
+void TForm1::AnchorScrollBox()
+{
+    scrollAutoSize_ = false;
+    sbLeft_ = kScrollBoxLeft;
+    sbTop_ = kScrollBoxTop;
+    sbRight_ = kScrollBoxRight;
+    sbBottom_ = kScrollBoxBottom;
     LayoutScrollBox();
 }
 
@@ -402,6 +429,7 @@ void TForm1::OpenPicture(const Bitmap& bitmap)
     const Rect area = LogicalRect(services_.screen.workArea());
     const QMargins m = FrameMargins();
     if (w + 9 + m.left() + m.right() > area.width() || h + 76 + m.top() + m.bottom() > area.height()) {
+        AnchorScrollBox();
         FillWorkArea();
         SetPicture(bitmap);
     } else if (w >= 418) {

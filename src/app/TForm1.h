@@ -127,7 +127,7 @@ public:
     // Places the client area's top-left corner (move() places the frame as
     // Qt last knew it).
     void MoveClientTo(int x, int y) { setGeometry(x, y, width(), height()); }
-    // The zone chosen on the overlay (overlay coordinates), or none.
+    // The zone chosen on the overlay (screen coordinates), or none.
     void ZoneSelected(const Rect& zone);
     void ZoneCancelled();
 
@@ -148,9 +148,18 @@ public:
 
     // Window fitting.
     void SetClientSize(int width, int height);
+    // The client size a picture's fitting asks for, where the work area
+    // allows; a window that would pass it fills the work area instead,
+    // the box anchored so that the picture scrolls. False in that case.
+    bool FitClientSize(int width, int height);
     void SetScrollBoxBounds(int left, int top, int width, int height);
-    // While on, the scroll box takes the display's size plus its frame.
+    // While on, the scroll box takes the display's size plus its frame
+    // (within the room the window gives it) at each new picture.
     void SetScrollBoxAutoSize(bool on);
+    // Auto-size off and the box back at the distances of the design from
+    // the client's edges, following the window: what a capture fits its
+    // picture in, whatever an opened or resized picture left.
+    void AnchorScrollBox();
     void SetStayOnTop(bool on);
     bool StayOnTop() const { return stayOnTop_; }
     // The main window has closed: the program is ending.
@@ -223,8 +232,10 @@ private:
     TForm5* form5_ = nullptr;
 
     // Distances of the anchored scroll box to the client edges.
-    int sbLeft_ = 3, sbTop_ = 45, sbRight_ = 10, sbBottom_ = 35;
+    static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;
+    int sbLeft_ = kScrollBoxLeft, sbTop_ = kScrollBoxTop, sbRight_ = kScrollBoxRight, sbBottom_ = kScrollBoxBottom;
     bool scrollAutoSize_ = false;
+    Rect frozenAt_; // where the overlay's frozen screen was read
     bool stayOnTop_ = true;
     std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;

@@ -88,10 +88,11 @@ void TForm1::reload_Click()
         SetClientSize(428, 382);
         SetScrollBoxBounds(3, 45, 422, 259);
         SetPicture(loaded);
-    } else {
-        SetClientSize(w + 9, h + 76);
+    } else if (FitClientSize(w + 9, h + 76)) {
         SetPicture(loaded);
         SetScrollBoxAutoSize(true);
+    } else {
+        SetPicture(loaded);
     }
     WriteBmpFile(picture_, dir + "ekranix.bmp");
     PushSnapshot();

@@ -67,14 +67,14 @@ bool TForm1::OnTheFlyResize(Bitmap& bitmap)
 
 void TForm1::CenterMainWindow()
 {
-    const Point device = services_.screen.primaryScreenSize();
-    const Rect logical = LogicalRect({0, 0, device.x, device.y});
-    const Point screen{logical.right, logical.bottom};
+    // On the primary screen where it lies.
+    const Rect screen = LogicalRect(services_.screen.primaryScreenRect());
     const QMargins m = FrameMargins();
     const int outerW = width() + m.left() + m.right(), outerH = height() + m.top() + m.bottom();
     // Placed by its client area: Qt's idea of the frame lags behind the
     // window manager's after each show.
-    MoveClientTo((screen.x - outerW) / 2 + m.left(), (screen.y - outerH) / 2 + m.top());
+    MoveClientTo(screen.left + (screen.width() - outerW) / 2 + m.left(),
+                 screen.top + (screen.height() - outerH) / 2 + m.top());
 }
 
 void TForm1::HideForGrab()
@@ -120,6 +120,7 @@ void TForm1::Capture_bureauClick()
         failure = std::current_exception();
     }
     // The grab shows whatever happened to its file or its resize.
+    AnchorScrollBox();
     FillWorkArea();
     SetPicture(*GrabBuffer);
     const std::unique_ptr<Bitmap> release = std::move(GrabBuffer);
@@ -159,10 +160,9 @@ void TForm1::Capture_fenetreClick()
 
         const QSize shown = ShownSize(*grab);
         const int w = shown.width(), h = shown.height();
-        if (w >= 418) {
-            SetClientSize(w + 10, h + 76);
+        AnchorScrollBox();
+        if (w >= 418 && FitClientSize(w + 10, h + 76))
             CenterMainWindow();
-        }
         if (w <= 418)
             SetClientSize(428, 380);
         if (grab->width() >= services_.screen.primaryScreenSize().x) {

@@ -26,26 +26,34 @@ TForm3::TForm3(TForm1* main)
     StartPointerTracking();
 }
 
-void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& desktop)
+void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop)
 {
-    canvas_ = QImage(desktop.width(), desktop.height(), QImage::Format_RGB888);
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    // Wayland places no window where a program asks: the overlay goes full
+    // screen on the primary output, which the frozen image shows.
+    const Rect area = wayland ? frozenAt : desktop;
+    origin_ = {area.left, area.top};
+    canvas_ = QImage(area.width(), area.height(), QImage::Format_RGB888);
     canvas_.fill(Qt::black);
-    for (int y = 0; y < std::min(frozen.height(), canvas_.height()); ++y) {
+    // The frozen image where it lies on the desktop (a primary screen on
+    // the right starts right of the overlay's corner).
+    const int dx = frozenAt.left - area.left, dy = frozenAt.top - area.top;
+    const int x0 = std::max(0, -dx), x1 = std::min(frozen.width(), canvas_.width() - dx);
+    for (int y = std::max(0, -dy); y < std::min(frozen.height(), canvas_.height() - dy); ++y) {
         const std::uint8_t* s = frozen.scanLine(y);
-        std::uint8_t* d = canvas_.scanLine(y);
-        for (int x = 0; x < std::min(frozen.width(), canvas_.width()); ++x) {
-            d[3 * x] = s[3 * x + 2];
-            d[3 * x + 1] = s[3 * x + 1];
-            d[3 * x + 2] = s[3 * x];
+        std::uint8_t* row = canvas_.scanLine(y + dy);
+        for (int x = x0; x < x1; ++x) {
+            std::uint8_t* d = row + 3 * (x + dx);
+            d[0] = s[3 * x + 2];
+            d[1] = s[3 * x + 1];
+            d[2] = s[3 * x];
         }
     }
     // One frozen pixel per device pixel: the window is the desktop's
     // size in logical units, and the image carries the ratio.
     const qreal ratio = devicePixelRatioF();
     canvas_.setDevicePixelRatio(ratio);
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        // Wayland places no window where a program asks: full screen on the
-        // primary output is the one way to lie exactly over the screen.
+    if (wayland) {
         setScreen(QGuiApplication::primaryScreen());
         showFullScreen();
     } else {
@@ -132,8 +140,8 @@ void TForm3::Image1MouseUp(QMouseEvent* e)
         main_->Run([this] { main_->ZoneCancelled(); });
         return;
     }
-    const Rect zone{std::min(BandAnchor.x, x), std::min(BandAnchor.y, y), std::max(BandAnchor.x, x),
-                    std::max(BandAnchor.y, y)};
+    const Rect zone = ToScreen({std::min(BandAnchor.x, x), std::min(BandAnchor.y, y), std::max(BandAnchor.x, x),
+                                std::max(BandAnchor.y, y)});
     main_->Run([this, zone] { main_->ZoneSelected(zone); });
 }
 

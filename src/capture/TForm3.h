@@ -18,8 +18,17 @@ class TForm3 : public QWidget {
 public:
     explicit TForm3(TForm1* main);
 
-    // Shows the frozen image over the given desktop rectangle.
-    void ShowFrozen(const Bitmap& frozen, const Rect& desktop);
+    // Shows the frozen image, read from the screen at frozenAt, where it
+    // lies in an overlay over the desktop rectangle (both in screen
+    // coordinates); what of the desktop it does not cover is black. Under
+    // Wayland the overlay lies over the primary screen, which frozenAt is.
+    void ShowFrozen(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop);
+    // A rectangle of the overlay (device pixels from its top-left corner)
+    // in screen coordinates.
+    Rect ToScreen(const Rect& r) const
+    {
+        return {r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
+    }
     // What the overlay shows now: the frozen image and the band.
     const QImage& Canvas() const { return canvas_; }
 
@@ -46,6 +55,7 @@ private:
     void Finish();
     TForm1* main_;
     QImage canvas_;
+    Point origin_; // the overlay's top-left corner on the screen
 };
 
 } // namespace ekx

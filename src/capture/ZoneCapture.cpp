@@ -37,6 +37,8 @@ void TForm1::Capture_selectionClick()
             const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
             WriteBmpFile(*grab, WorkingDir() + "ekranixo.bmp");
             widthRefused = !OnTheFlyResize(*grab);
+            // The window keeps its size; the box fills it and scrolls.
+            AnchorScrollBox();
             SetPicture(*grab);
             PushSnapshot();
         }
@@ -63,8 +65,10 @@ void TForm1::Capture_selectionClick()
         ResizeApplied = false;
         panelTempo_->hide();
         CaptureDelay();
-        GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
-        form3_->ShowFrozen(*GrabBuffer, services_.screen.desktopRect());
+        // As GrabDesktop, keeping where the frozen screen lies for the crop.
+        frozenAt_ = services_.screen.primaryScreenRect();
+        GrabBuffer = GrabRectWithCursor(services_.screen, InsertCursor, frozenAt_);
+        form3_->ShowFrozen(*GrabBuffer, frozenAt_, services_.screen.desktopRect());
         overlayShown = true;
     }
 }
@@ -73,6 +77,7 @@ void TForm1::ZoneCancelled()
 {
     GrabBuffer.reset();
     picture_ = Bitmap();
+    AnchorScrollBox();
     PictureChanged();
     SetOuterSize(436, 408);
     show();
@@ -93,12 +98,13 @@ void TForm1::ZoneSelected(const Rect& zone)
         }
         Bitmap crop(zone.width(), zone.height());
         if (frozen)
-            CopyRect(*frozen, crop, -zone.left, -zone.top);
+            CopyRect(*frozen, crop, frozenAt_.left - zone.left, frozenAt_.top - zone.top);
         WriteBmpFile(crop, WorkingDir() + "ekranixo.bmp");
         widthRefused = !OnTheFlyResize(crop);
         const QSize shown = ShownSize(crop);
+        AnchorScrollBox();
         if (shown.width() >= 418)
-            SetClientSize(shown.width() + 10, shown.height() + 76);
+            FitClientSize(shown.width() + 10, shown.height() + 76);
         else
             SetClientSize(428, 382);
         SetPicture(crop);

@@ -66,8 +66,8 @@ std::unique_ptr<Bitmap> GrabRectWithCursor(ScreenSource& screen, bool withCursor
 
 std::unique_ptr<Bitmap> GrabDesktop(ScreenSource& screen, bool withCursor)
 {
-    const Point size = screen.primaryScreenSize();
-    return GrabRectWithCursor(screen, withCursor, Rect{0, 0, size.x, size.y});
+    // The primary screen where it lies: on X11 it need not start at (0, 0).
+    return GrabRectWithCursor(screen, withCursor, screen.primaryScreenRect());
 }
 
 std::unique_ptr<Bitmap> GrabForegroundWindow(ScreenSource& screen, bool withCursor)

@@ -32,7 +32,7 @@ struct ScreenOutput {
 class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
-    // Size of the primary screen, at the origin of screen coordinates.
+    // Size of the primary screen.
     virtual Point primaryScreenSize() = 0;
     // The primary screen's rectangle in screen coordinates; on X11 it need
     // not be at the origin.

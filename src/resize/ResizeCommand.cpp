@@ -70,10 +70,11 @@ void TForm1::Redimen1Click()
     if (w < 418) {
         SetClientSize(428, 380);
         SetPicture(loaded);
-    } else {
-        SetClientSize(w + 9, h + 127);
+    } else if (FitClientSize(w + 9, h + 127)) {
         SetPicture(loaded);
         SetScrollBoxAutoSize(true);
+    } else {
+        SetPicture(loaded);
     }
     WriteBmpFile(picture_, file);
     if (failure)

@@ -97,7 +97,13 @@ TEST_F(Scaled, ZoneOverlayShowsTheScreenOneToOneAndCropsDevicePixels)
         EXPECT_EQ(form5->y2->Caption().toInt(), c.zone.bottom);
         // The window fits the picture as the picture area shows it.
         const int shownW = LogicalCeil(c.zone.width()), shownH = LogicalCeil(c.zone.height());
-        EXPECT_EQ(form1->size(), shownW >= 418 ? QSize(shownW + 10, shownH + 76) : QSize(434, 382));
+        const QSize fit = shownW >= 418 ? QSize(shownW + 10, shownH + 76) : QSize(434, 382);
+        // Where the screen (the work area here) allows: else the window
+        // fills it and the picture scrolls.
+        const QMargins m = form1->FrameMargins();
+        const QSize screen(int(std::floor(1280 / kScale + 1e-9)), int(std::floor(1024 / kScale + 1e-9)));
+        const QSize room(screen.width() - m.left() - m.right(), screen.height() - m.top() - m.bottom());
+        EXPECT_EQ(form1->size(), fit.width() <= room.width() && fit.height() <= room.height() ? fit : room);
     }
 }
 

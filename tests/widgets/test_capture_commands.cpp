@@ -257,6 +257,60 @@ TEST_F(Capture, MemorisedZoneGrabsTheLiveScreen)
     EXPECT_TRUE(form1->isVisible());
 }
 
+// Two screens side by side, the primary on the right: the desktop capture,
+// the overlay and the memorised zone take the primary where it lies, and
+// the window centres on it.
+TEST_F(Capture, PrimaryScreenOnTheRight)
+{
+    fakes.screen.screen.reset(1600, 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1600; ++x)
+            fakes.screen.screen.setPixel(x, y, RGB(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x >> 8 | 0x40)));
+    const Rect primary{800, 0, 1600, 600};
+    fakes.screen.primary = primary;
+    fakes.screen.work = Rect{800, 0, 1600, 570};
+
+    form1->Capture_bureauClick();
+    EXPECT_EQ(form1->picture(), Screen(primary));
+    EXPECT_EQ(form1->frameGeometry(), QRect(800, 0, 800, 570));
+
+    form1->Capture_selectionClick();
+    ASSERT_TRUE(form3->isVisible());
+    // The overlay over the whole desktop, the frozen primary at its place,
+    // black where it is not.
+    const QImage overlay = form3->Canvas();
+    ASSERT_EQ(overlay.size(), QSize(1600, 600));
+    EXPECT_EQ(overlay.pixelColor(10, 10), QColor(Qt::black));
+    for (const QPoint p : {QPoint(800, 0), QPoint(1234, 321), QPoint(1599, 599)}) {
+        const auto c = fakes.screen.screen.pixel(p.x(), p.y());
+        EXPECT_EQ(overlay.pixelColor(p), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << p.x();
+    }
+    Drag(Qt::LeftButton, {900, 100}, {1100, 250});
+    const Rect zone{900, 100, 1100, 250};
+    EXPECT_EQ(form1->picture(), Screen(zone));
+    EXPECT_EQ(LoadBmpFile(runtime.workingFile("ekranixo.bmp")), Screen(zone));
+    EXPECT_EQ(form5->x1->Caption(), QStringLiteral("900"));
+    EXPECT_EQ(form5->x2->Caption(), QStringLiteral("1100"));
+    EXPECT_EQ(form5->y1->Caption(), QStringLiteral("100"));
+    EXPECT_EQ(form5->y2->Caption(), QStringLiteral("250"));
+
+    // The memorised zone, grabbed again from the live screen: the same place.
+    form5->memo_aera->SetChecked(true);
+    form1->Capture_selectionClick();
+    EXPECT_FALSE(form3->isVisible());
+    EXPECT_EQ(form1->picture(), Screen(zone));
+    form5->memo_aera->SetChecked(false);
+
+    // A window capture centres the window on the primary screen.
+    fakes.screen.foreground = Rect{850, 50, 1350, 450};
+    form1->Capture_fenetreClick();
+    EXPECT_EQ(form1->picture(), Screen(*fakes.screen.foreground));
+    const QRect f = form1->frameGeometry();
+    EXPECT_EQ(f.left(), 800 + (800 - f.width()) / 2);
+    EXPECT_EQ(f.top(), (600 - f.height()) / 2);
+    EXPECT_TRUE(fakes.dialogs.messages.empty());
+}
+
 TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
 {
     const struct {

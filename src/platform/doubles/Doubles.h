@@ -18,12 +18,18 @@ class FakeScreenSource : public ScreenSource {
 public:
     Bitmap screen;
     Rect work{0, 0, 0, 0};           // empty: the whole screen
+    Rect primary{0, 0, 0, 0};        // empty: the whole screen
     std::optional<CursorImage> cursorState;
     std::optional<Rect> foreground;
     std::vector<Rect> reads;
     std::function<void()> beforeRead; // lets a test change the screen at grab time
 
-    Point primaryScreenSize() override { return {screen.width(), screen.height()}; }
+    Point primaryScreenSize() override
+    {
+        const Rect r = primaryScreenRect();
+        return {r.width(), r.height()};
+    }
+    Rect primaryScreenRect() override { return primary.isEmpty() ? desktopRect() : primary; }
     Rect desktopRect() override { return {0, 0, screen.width(), screen.height()}; }
     Rect workArea() override { return work.isEmpty() ? desktopRect() : work; }
     void readRect(const Rect& rect, Bitmap& out) override;

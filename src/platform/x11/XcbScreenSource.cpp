@@ -570,7 +570,7 @@ XcbScreenSource::~XcbScreenSource() = default;
 
 Point XcbScreenSource::primaryScreenSize()
 {
-    const Rect r = d->primaryRect();
+    const Rect r = primaryScreenRect();
     return {r.width(), r.height()};
 }
 
@@ -608,7 +608,7 @@ Rect XcbScreenSource::desktopRect()
 
 Rect XcbScreenSource::workArea()
 {
-    const Rect primary = d->primaryRect();
+    const Rect primary = primaryScreenRect();
     const auto areas = d->cardinals(d->root, d->netWorkarea, XCB_ATOM_CARDINAL);
     if (areas.size() < 4)
         return primary;
