@@ -258,6 +258,11 @@ bool TForm5::FormClose()
 
 void TForm5::FocusNameBox()
 {
+    // The keyboard comes back to this window: when a dialog over it closes,
+    // the window manager gives it to the main window instead (openbox passes
+    // over tool windows).
+    if (isVisible())
+        activateWindow();
     // Entered each time the program sends the focus there: also when it
     // already has it, or when an inactive window will give it only later.
     const bool had = nom_fich_rafale->hasFocus();

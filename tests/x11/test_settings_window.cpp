@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window on a real X server under a window manager, driven
 // from outside with xdotool as a user would: opened from the toolbar, a
-// format and a width chosen, closed with "Ok", the file written.
+// format and a width chosen, closed with "Ok", the file written; who has
+// the keyboard after the menu's shortcut and after the folder chooser; the
+// zone overlay over an open settings window.
 #include "XServer.h"
 
 #include "app/EkranixApplication.h"
 #include "app/TForm1.h"
+#include "capture/TForm3.h"
 #include "platform/doubles/Doubles.h"
+#include "platform/qt/QtDialogs.h"
+#include "settings/BurstCounter.h"
 #include "settings/TForm5.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -90,6 +98,91 @@ TEST(SettingsWindow, ClickedThroughOnARealDesktop)
                               "size_surligneur=16\nlargeur_px=640\n");
         EXPECT_TRUE(fakes.dialogs.messages.empty());
     }
+}
+
+// The program's windows over the doubles, but with the desktop's real
+// dialogs, on a private X server under openbox.
+class SettingsOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running());
+        ASSERT_TRUE(server.startWindowManager());
+        ::setenv("DISPLAY", server.display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
+        app = std::make_unique<EkranixApplication>(argc, argv);
+        form1 = std::make_unique<TForm1>(Services{fakes.screen, dialogs, fakes.pause, fakes.shell, fakes.clipboard});
+        form3 = std::make_unique<TForm3>(form1.get());
+        form5 = std::make_unique<TForm5>(form1.get(), files / "Ekranix.ini");
+        form1->setForms(nullptr, form3.get(), nullptr, form5.get());
+        form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    }
+    void TearDown() override
+    {
+        form5.reset();
+        form3.reset();
+        form1.reset();
+        app.reset();
+    }
+
+    XServer server;
+    TempDir runtime, files;
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<EkranixApplication> app;
+    FakeServices fakes;
+    QtDialogs dialogs;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TForm5> form5;
+};
+
+// Ctrl+R brings the settings window forward with the keyboard in it.
+TEST_F(SettingsOnDesktop, ShortcutActivatesTheSettings)
+{
+    ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+r")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form5->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form5.get()));
+    EXPECT_EQ(QApplication::activeWindow(), form5.get());
+}
+
+// Automatic saving switched on: once a folder is chosen in the real chooser,
+// the typed keys go into the name box, whose entry starts the numbering again.
+TEST_F(SettingsOnDesktop, NameBoxHasTheKeyboardAfterTheFolderChooser)
+{
+    ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+r")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form5->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form5.get()));
+    BurstCounter = 7;
+
+    // The chooser runs its own event loop: it is answered from inside it,
+    // with Enter typed as a user would once it has the keyboard.
+    QFileDialog* chooser = nullptr;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (chooser || !dialog || QApplication::activeWindow() != dialog)
+            return;
+        chooser = dialog;
+        dialog->setDirectory(QString::fromStdString(files.path()));
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    });
+    answer.start(20);
+    ASSERT_TRUE(ClickOn(form5->mode_rafale, {8, form5->mode_rafale->height() / 2}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser && !QApplication::activeModalWidget(); }));
+    answer.stop();
+    EXPECT_EQ(form5->BurstFolder, files.path());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form5.get(); }));
+    EXPECT_TRUE(form5->nom_fich_rafale->hasFocus());
+    ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("rafale")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form5->nom_fich_rafale->Text() == QStringLiteral("rafale"); }))
+        << form5->nom_fich_rafale->Text().toStdString();
+    EXPECT_EQ(BurstCounter, 0);
 }
 
 } // namespace
