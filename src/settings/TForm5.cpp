@@ -5,6 +5,7 @@
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
+#include "platform/qt/X11Window.h"
 #include "settings/BurstCounter.h"
 #include "settings/SettingsFile.h"
 
@@ -208,6 +209,17 @@ void TForm5::jpg_compressionChange()
 void TForm5::Button1Click()
 {
     close();
+}
+
+void TForm5::showEvent(QShowEvent* e)
+{
+    // Before the window is mapped. Openbox gives every tool window minimise
+    // and maximise buttons whatever the Motif hints say (which other window
+    // managers follow); it leaves them out of toolbar windows, which it
+    // otherwise treats as tool windows.
+    if (!testAttribute(Qt::WA_X11NetWmWindowTypeToolBar) && X11WindowManagerName() == "Openbox")
+        setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    SecondaryForm::showEvent(e);
 }
 
 void TForm5::closeEvent(QCloseEvent* e)

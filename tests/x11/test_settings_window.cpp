@@ -5,6 +5,7 @@
 // the keyboard after the menu's shortcut and after the folder chooser; the
 // zone overlay over an open settings window.
 #include "XServer.h"
+#include "XWindows.h"
 
 #include "app/EkranixApplication.h"
 #include "app/TForm1.h"
@@ -183,6 +184,48 @@ TEST_F(SettingsOnDesktop, NameBoxHasTheKeyboardAfterTheFolderChooser)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form5->nom_fich_rafale->Text() == QStringLiteral("rafale"); }))
         << form5->nom_fich_rafale->Text().toStdString();
     EXPECT_EQ(BurstCounter, 0);
+}
+
+// The names of the atoms in a window's ATOM property, as the server has it.
+QStringList AtomNames(xcb_connection_t* c, xcb_window_t w, const char* property)
+{
+    QStringList names;
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, Atom(c, property), XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (r && r->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            if (auto* n = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr)) {
+                names << QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n));
+                std::free(n);
+            }
+    }
+    std::free(r);
+    return names;
+}
+
+// A fixed-size tool window: the window manager offers to close it and to
+// move it, never to minimise or maximise it.
+TEST_F(SettingsOnDesktop, CloseBoxOnly)
+{
+    form1->fenetre_reglagesClick();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form5.get()));
+    xcb_connection_t* c = server.connect();
+    ASSERT_NE(c, nullptr);
+    const auto id = static_cast<xcb_window_t>(form5->winId());
+    QStringList actions;
+    // openbox states the actions once it has framed the window.
+    QTest::qWaitFor([&] {
+        actions = AtomNames(c, id, "_NET_WM_ALLOWED_ACTIONS");
+        return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+    });
+    xcb_disconnect(c);
+    const std::string all = actions.join(' ').toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << all;
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_MOVE"))) << all;
+    for (const char* refused : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE",
+                                "_NET_WM_ACTION_FULLSCREEN"})
+        EXPECT_FALSE(actions.contains(QString::fromLatin1(refused))) << refused << " in " << all;
 }
 
 } // namespace
