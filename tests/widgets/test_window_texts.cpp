@@ -149,6 +149,45 @@ TEST_F(WindowTexts, StatusTextsFitTheirPanels)
     fits(2, "automatic saving");
 }
 
+// The outcome of a save takes the rest of the bar; a path longer than that
+// is shortened in the middle, keeping what happened and the file's name.
+TEST_F(WindowTexts, SaveOutcomeShowsWholeOrShortenedInTheMiddle)
+{
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    StatusBar* status = form1->StatusBar1();
+    QLabel* label = status->panel(3);
+    EXPECT_EQ(label->geometry().right(), status->contentsRect().right()) << "reaches the end of the bar";
+
+    const struct {
+        const char* text;
+        const char* start;
+        const char* end;
+        bool whole;
+    } cases[] = {
+        {"Enr/S:\n\r/tmp/a.png", "Enr/S: /tmp/a.png", "", true},
+        {"Enr/sous :\n\r/home/utilisatrice/Images/Captures d'écran/2026/décembre/réunion du lundi/capture_001.png",
+         "Enr/sous :", "capture_001.png", false},
+    };
+    for (const auto& c : cases) {
+        const QString whole = QString::fromUtf8(c.text).replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+        status->setPanelText(3, QString::fromUtf8(c.text));
+        EXPECT_EQ(status->panelText(3), QString::fromUtf8(c.text)) << "kept as given";
+        const QString shown = label->text();
+        const QFontMetrics metrics(label->font());
+        const int room = label->contentsRect().width() - std::max(0, label->indent()) - 2 * label->margin();
+        EXPECT_LE(metrics.horizontalAdvance(shown), room) << shown.toStdString();
+        EXPECT_EQ(label->toolTip(), whole);
+        if (c.whole) {
+            EXPECT_EQ(shown, whole);
+        } else {
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.start))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.end))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        }
+    }
+}
+
 // The delay field is a spin edit with up and down buttons that work.
 TEST_F(WindowTexts, DelayFieldHasWorkingArrows)
 {
