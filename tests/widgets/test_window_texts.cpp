@@ -20,6 +20,10 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+
+#include <sys/stat.h>
+#include <sys/time.h>
 
 using namespace ekx;
 using namespace ekx::testing;
@@ -91,6 +95,41 @@ TEST_F(WindowTexts, SaveDialogSpeaksFrenchAndNamesEachFormatOnce)
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english << " in " << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Annuler")) || texts.contains(QStringLiteral("&Annuler")))
         << texts.join('|').toStdString();
+}
+
+// The folder chooser lists a folder's type and date in French, whatever
+// the locale the program was started in (the tests run in the C locale).
+TEST_F(WindowTexts, FolderChooserShowsFrenchTypesAndDates)
+{
+    const std::string folder = files / "captures";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const QDateTime when(QDate(2026, 3, 5), QTime(14, 7));
+    const timeval times[2] = {{time_t(when.toSecsSinceEpoch()), 0}, {time_t(when.toSecsSinceEpoch()), 0}};
+    ASSERT_EQ(::utimes(folder.c_str(), times), 0);
+
+    QString type, date;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        // The file system is read in the background.
+        QTest::qWaitFor([&] {
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                if (model->index(row, 0, view->rootIndex()).data().toString() == QStringLiteral("captures")) {
+                    type = model->index(row, 2, view->rootIndex()).data().toString();
+                    date = model->index(row, 3, view->rootIndex()).data().toString();
+                    return true;
+                }
+            return false;
+        });
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.chooseFolder("Choisissez le dossier de sauvegarde", files.path()));
+
+    EXPECT_EQ(type.toStdString(), "Dossier");
+    EXPECT_EQ(date.toStdString(), "05/03/2026 14:07");
 }
 
 // The font chooser of the text tool.
