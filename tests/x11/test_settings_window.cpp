@@ -228,4 +228,60 @@ TEST_F(SettingsOnDesktop, CloseBoxOnly)
         EXPECT_FALSE(actions.contains(QString::fromLatin1(refused))) << refused << " in " << all;
 }
 
+// The zone overlay over an open settings window: whatever restacks our
+// windows meanwhile (here the test itself, as a window manager may), no
+// window of ours shows above the frozen screen or takes its clicks; the
+// settings come back where they were once the zone is chosen.
+TEST(ZoneOverlay, CoversTheSettingsWindow)
+{
+    XServer server;
+    ASSERT_TRUE(server.running());
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    TempDir runtime, files;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    EkranixApplication app(argc, argv);
+    {
+        FakeServices fakes;
+        fakes.screen.screen = Bitmap(1280, 1024);
+        TForm1 form1(fakes.services());
+        TForm3 form3(&form1);
+        TForm5 form5(&form1, files / "Ekranix.ini");
+        form1.setForms(nullptr, &form3, nullptr, &form5);
+        form1.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+        form1.fenetre_reglagesClick();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form5));
+        form5.move(820, 100); // off the main window
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form5.geometry().topLeft() == QPoint(820, 100); }));
+        const QRect settings = form5.geometry();
+
+        form1.Run([&] { form1.Capture_selectionClick(); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form3));
+        xcb_connection_t* c = server.connect();
+        ASSERT_NE(c, nullptr);
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, static_cast<xcb_window_t>(form5.winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        Sync(c);
+        QTest::qWait(100);
+
+        // A click on the settings' "Validé" box reaches the overlay: a zone
+        // without width, which cancels it.
+        const QPoint box = form5.mode_rafale->mapTo(&form5, QPoint(8, form5.mode_rafale->height() / 2));
+        ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QString::number(settings.x() + box.x()),
+                         QString::number(settings.y() + box.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form3.isVisible() && form1.isVisible(); }));
+        EXPECT_FALSE(form5.mode_rafale->Checked());
+        xcb_disconnect(c);
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form5.isVisible(); })) << "the settings come back";
+        EXPECT_EQ(form5.geometry(), settings);
+        EXPECT_FALSE(form1.StayOnTop()) << "the main window stays below the open settings";
+    }
+}
+
 } // namespace
