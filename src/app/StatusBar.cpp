@@ -16,11 +16,9 @@ namespace {
 // Text starts this far inside a panel's sunken frame.
 constexpr int kIndent = 2;
 constexpr int kDesignPixelSize = 11;
-// Narrower or smaller is no longer readable: texts are clipped instead.
+// Narrower or smaller is no longer readable: texts are shortened instead.
 constexpr int kNarrowestStretch = 75;
 constexpr int kSmallestPixelSize = 8;
-
-} // namespace
 
 // A panel shows its text whole when it fits, else shortened in the middle:
 // the start says what happened, the end names the file. The tooltip keeps
@@ -56,6 +54,8 @@ private:
     }
     QString whole_;
 };
+
+} // namespace
 
 StatusBar::StatusBar(int panels, QWidget* parent) : QFrame(parent)
 {

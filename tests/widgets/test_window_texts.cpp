@@ -114,7 +114,7 @@ TEST_F(WindowTexts, FolderChooserShowsFrenchTypesAndDates)
         auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(view, nullptr);
         // The file system is read in the background.
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const QAbstractItemModel* model = view->model();
             for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
                 if (model->index(row, 0, view->rootIndex()).data().toString() == QStringLiteral("captures")) {

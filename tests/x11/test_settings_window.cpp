@@ -147,8 +147,8 @@ TEST_F(SettingsOnDesktop, ShortcutActivatesTheSettings)
 {
     ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+r")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form5->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form5.get()));
-    EXPECT_EQ(QApplication::activeWindow(), form5.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form5.get(); }));
+    EXPECT_TRUE(form5->isActiveWindow());
 }
 
 // Automatic saving switched on: once a folder is chosen in the real chooser,
@@ -214,7 +214,7 @@ TEST_F(SettingsOnDesktop, CloseBoxOnly)
     const auto id = static_cast<xcb_window_t>(form5->winId());
     QStringList actions;
     // openbox states the actions once it has framed the window.
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         actions = AtomNames(c, id, "_NET_WM_ALLOWED_ACTIONS");
         return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
     });

@@ -102,6 +102,7 @@ void QtDialogs::messageWithIcon(const std::string& text, const std::string& capt
 std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
 {
     QFileDialog dialog(Parent(), Q(request.title));
+    ShowInOurLocale(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = QtFilters(request.filter);
@@ -114,7 +115,6 @@ std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
     if (!request.fileName.empty())
         dialog.selectFile(QPath(request.fileName));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    ShowInOurLocale(dialog);
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
