@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <new>
@@ -22,6 +23,28 @@ void RunCommand(Dialogs& dialogs, const std::function<void()>& command)
     }
 }
 
+namespace {
+
+// Qt 6 asks for the file types of its file dialog ("Folder", "Drive"...)
+// under a context of their own, where Qt's French translations still file
+// them under the file dialog's.
+class MovedQtTexts : public QTranslator {
+public:
+    MovedQtTexts(const QTranslator* qt, QObject* parent) : QTranslator(parent), qt_(qt) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0)
+            return qt_->translate("QFileDialog", source, disambiguation, n);
+        return {};
+    }
+
+private:
+    const QTranslator* qt_;
+};
+
+} // namespace
+
 bool LoadQtTranslations(QCoreApplication& app)
 {
     auto* qt = new QTranslator(&app);
@@ -29,13 +52,17 @@ bool LoadQtTranslations(QCoreApplication& app)
         delete qt;
         return false;
     }
-    return QCoreApplication::installTranslator(qt);
+    return QCoreApplication::installTranslator(qt) && QCoreApplication::installTranslator(new MovedQtTexts(qt, &app));
 }
 
 EkranixApplication::EkranixApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Ekranix"));
     setDesktopFileName(QStringLiteral("org.ekranix.Ekranix"));
+    // The program speaks French: the dates, numbers and sizes its widgets and
+    // dialogs show too, whatever the user's locale (before any widget exists,
+    // since each takes the default locale when it is made).
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     LoadQtTranslations(*this);
 }
 

@@ -5,6 +5,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -15,9 +16,44 @@ namespace {
 // Text starts this far inside a panel's sunken frame.
 constexpr int kIndent = 2;
 constexpr int kDesignPixelSize = 11;
-// Narrower or smaller is no longer readable: texts are clipped instead.
+// Narrower or smaller is no longer readable: texts are shortened instead.
 constexpr int kNarrowestStretch = 75;
 constexpr int kSmallestPixelSize = 8;
+
+// A panel shows its text whole when it fits, else shortened in the middle:
+// the start says what happened, the end names the file. The tooltip keeps
+// the whole text.
+class PanelLabel : public QLabel {
+public:
+    explicit PanelLabel(QWidget* parent) : QLabel(parent) {}
+    void setWholeText(const QString& text)
+    {
+        whole_ = text;
+        setToolTip(text);
+        Refit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        Refit();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange)
+            Refit();
+    }
+
+private:
+    void Refit()
+    {
+        const int room = contentsRect().width() - std::max(0, indent()) - 2 * margin();
+        setText(fontMetrics().elidedText(whole_, Qt::ElideMiddle, std::max(0, room)));
+    }
+    QString whole_;
+};
 
 } // namespace
 
@@ -28,17 +64,24 @@ StatusBar::StatusBar(int panels, QWidget* parent) : QFrame(parent)
     layout->setContentsMargins(0, 1, 0, 0);
     layout->setSpacing(2);
     for (int i = 0; i < panels; ++i) {
-        auto* label = new QLabel(this);
+        auto* label = new PanelLabel(this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setFixedWidth(50);
         label->setTextFormat(Qt::PlainText);
         label->setMargin(0);
         label->setIndent(kIndent);
-        layout->addWidget(label);
+        if (i + 1 < panels) {
+            label->setFixedWidth(50);
+            layout->addWidget(label);
+        } else {
+            // The last panel reaches the end of the bar, as a Windows status
+            // bar's does: at least its own width, and whatever room is left.
+            label->setMinimumWidth(50);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            layout->addWidget(label, 1);
+        }
         labels_.push_back(label);
         texts_.emplace_back();
     }
-    layout->addStretch(1);
     setFixedHeight(19);
 }
 
@@ -48,21 +91,29 @@ void StatusBar::setPanelText(int index, const QString& text)
     QString shown = text;
     shown.replace(QLatin1String("\n\r"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     shown.remove(QLatin1Char('\r'));
-    QLabel* label = labels_.at(static_cast<std::size_t>(index));
-    label->setText(shown);
-    label->setToolTip(shown);
+    static_cast<PanelLabel*>(labels_.at(static_cast<std::size_t>(index)))->setWholeText(shown);
+}
+
+bool StatusBar::lastPanel(int index) const
+{
+    return static_cast<std::size_t>(index) + 1 == labels_.size();
 }
 
 void StatusBar::setPanelWidth(int index, int width)
 {
-    labels_.at(static_cast<std::size_t>(index))->setFixedWidth(width);
+    QLabel* label = labels_.at(static_cast<std::size_t>(index));
+    if (lastPanel(index))
+        label->setMinimumWidth(width);
+    else
+        label->setFixedWidth(width);
 }
 
 int StatusBar::panelWidth(int index) const
 {
-    return labels_.at(static_cast<std::size_t>(index))->width() > 0
-               ? labels_.at(static_cast<std::size_t>(index))->maximumWidth()
-               : 0;
+    const QLabel* label = labels_.at(static_cast<std::size_t>(index));
+    if (label->width() <= 0)
+        return 0;
+    return lastPanel(index) ? label->minimumWidth() : label->maximumWidth();
 }
 
 int StatusBar::textRoom(int width) const

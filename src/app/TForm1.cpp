@@ -457,8 +457,12 @@ void TForm1::PictureChanged()
 
 void TForm1::fenetre_reglagesClick()
 {
-    if (form5_)
+    if (form5_) {
+        // Brought forward with the keyboard, also when it is already open.
         form5_->show();
+        form5_->raise();
+        form5_->activateWindow();
+    }
 }
 
 void TForm1::ReglagesClick()

@@ -13,12 +13,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace ekx {
 
@@ -130,6 +132,10 @@ public:
     // The zone chosen on the overlay (screen coordinates), or none.
     void ZoneSelected(const Rect& zone);
     void ZoneCancelled();
+    // Our other windows step aside while the overlay is up (the frozen
+    // screen shows them as they were) and come back when it goes.
+    void HideOthersForOverlay();
+    void ShowOthersAgain();
 
     // Picture and history.
     void PushSnapshot();
@@ -230,6 +236,7 @@ private:
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
     TForm5* form5_ = nullptr;
+    std::vector<QPointer<QWidget>> hiddenForOverlay_;
 
     // Distances of the anchored scroll box to the client edges.
     static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;

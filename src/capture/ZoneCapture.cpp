@@ -11,6 +11,8 @@
 #include "core/Bmp.h"
 #include "settings/TForm5.h"
 
+#include <QApplication>
+
 namespace ekx {
 
 void TForm1::Capture_selectionClick()
@@ -57,6 +59,7 @@ void TForm1::Capture_selectionClick()
             {
                 if (!shown) {
                     GrabBuffer.reset();
+                    form->ShowOthersAgain();
                     form->show();
                 }
             }
@@ -69,12 +72,38 @@ void TForm1::Capture_selectionClick()
         frozenAt_ = services_.screen.primaryScreenRect();
         GrabBuffer = GrabRectWithCursor(services_.screen, InsertCursor, frozenAt_);
         form3_->ShowFrozen(*GrabBuffer, frozenAt_, services_.screen.desktopRect());
+        HideOthersForOverlay(); // under the overlay already: nothing flickers
         overlayShown = true;
     }
 }
 
+void TForm1::HideOthersForOverlay()
+{
+    // The overlay is override-redirect, above every managed window when it
+    // maps; but a window manager may restack a window of ours later, and a
+    // window that is not mapped can neither show nor take a click.
+    hiddenForOverlay_.clear();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w != form3_ && w->isVisible() && !w->isMinimized() && w->windowType() != Qt::ToolTip &&
+            w->windowType() != Qt::Popup)
+            hiddenForOverlay_.emplace_back(w);
+    for (const QPointer<QWidget>& w : hiddenForOverlay_)
+        w->hide();
+}
+
+void TForm1::ShowOthersAgain()
+{
+    // Before the main window, which then maps as they want it (not on top
+    // while the settings are open).
+    for (const QPointer<QWidget>& w : hiddenForOverlay_)
+        if (w && w->isHidden())
+            w->show();
+    hiddenForOverlay_.clear();
+}
+
 void TForm1::ZoneCancelled()
 {
+    ShowOthersAgain();
     GrabBuffer.reset();
     picture_ = Bitmap();
     AnchorScrollBox();
@@ -85,6 +114,7 @@ void TForm1::ZoneCancelled()
 
 void TForm1::ZoneSelected(const Rect& zone)
 {
+    ShowOthersAgain();
     bool widthRefused = false;
     {
         const ShowAgain showAgain{this};

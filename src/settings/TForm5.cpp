@@ -5,6 +5,7 @@
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
+#include "platform/qt/X11Window.h"
 #include "settings/BurstCounter.h"
 #include "settings/SettingsFile.h"
 
@@ -210,6 +211,17 @@ void TForm5::Button1Click()
     close();
 }
 
+void TForm5::showEvent(QShowEvent* e)
+{
+    // Before the window is mapped. Openbox gives every tool window minimise
+    // and maximise buttons whatever the Motif hints say (which other window
+    // managers follow); it leaves them out of toolbar windows, which it
+    // otherwise treats as tool windows.
+    if (!testAttribute(Qt::WA_X11NetWmWindowTypeToolBar) && X11WindowManagerName() == "Openbox")
+        setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    SecondaryForm::showEvent(e);
+}
+
 void TForm5::closeEvent(QCloseEvent* e)
 {
     if (Form1() && Form1()->Ending()) {
@@ -258,6 +270,11 @@ bool TForm5::FormClose()
 
 void TForm5::FocusNameBox()
 {
+    // The keyboard comes back to this window: when a dialog over it closes,
+    // the window manager gives it to the main window instead (openbox passes
+    // over tool windows).
+    if (isVisible())
+        activateWindow();
     // Entered each time the program sends the focus there: also when it
     // already has it, or when an inactive window will give it only later.
     const bool had = nom_fich_rafale->hasFocus();

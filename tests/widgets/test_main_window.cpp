@@ -68,6 +68,8 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
 
     const int widths[] = {78, 128, 55, 50};
     for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form1->StatusBar1()->panelWidth(i), widths[i]) << i;
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(form1->StatusBar1()->panel(i)->maximumWidth(), widths[i]) << i;
 
     EXPECT_EQ(form2->windowTitle(), QStringLiteral("Redimensionnement..."));

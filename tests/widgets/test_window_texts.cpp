@@ -20,6 +20,10 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+
+#include <sys/stat.h>
+#include <sys/time.h>
 
 using namespace ekx;
 using namespace ekx::testing;
@@ -93,6 +97,41 @@ TEST_F(WindowTexts, SaveDialogSpeaksFrenchAndNamesEachFormatOnce)
         << texts.join('|').toStdString();
 }
 
+// The folder chooser lists a folder's type and date in French, whatever
+// the locale the program was started in (the tests run in the C locale).
+TEST_F(WindowTexts, FolderChooserShowsFrenchTypesAndDates)
+{
+    const std::string folder = files / "captures";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const QDateTime when(QDate(2026, 3, 5), QTime(14, 7));
+    const timeval times[2] = {{time_t(when.toSecsSinceEpoch()), 0}, {time_t(when.toSecsSinceEpoch()), 0}};
+    ASSERT_EQ(::utimes(folder.c_str(), times), 0);
+
+    QString type, date;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        // The file system is read in the background.
+        (void)QTest::qWaitFor([&] {
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                if (model->index(row, 0, view->rootIndex()).data().toString() == QStringLiteral("captures")) {
+                    type = model->index(row, 2, view->rootIndex()).data().toString();
+                    date = model->index(row, 3, view->rootIndex()).data().toString();
+                    return true;
+                }
+            return false;
+        });
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.chooseFolder("Choisissez le dossier de sauvegarde", files.path()));
+
+    EXPECT_EQ(type.toStdString(), "Dossier");
+    EXPECT_EQ(date.toStdString(), "05/03/2026 14:07");
+}
+
 // The font chooser of the text tool.
 TEST_F(WindowTexts, FontDialogSpeaksFrench)
 {
@@ -147,6 +186,45 @@ TEST_F(WindowTexts, StatusTextsFitTheirPanels)
     });
     form5->mode_rafale->SetChecked(true);
     fits(2, "automatic saving");
+}
+
+// The outcome of a save takes the rest of the bar; a path longer than that
+// is shortened in the middle, keeping what happened and the file's name.
+TEST_F(WindowTexts, SaveOutcomeShowsWholeOrShortenedInTheMiddle)
+{
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    StatusBar* status = form1->StatusBar1();
+    QLabel* label = status->panel(3);
+    EXPECT_EQ(label->geometry().right(), status->contentsRect().right()) << "reaches the end of the bar";
+
+    const struct {
+        const char* text;
+        const char* start;
+        const char* end;
+        bool whole;
+    } cases[] = {
+        {"Enr/S:\n\r/tmp/a.png", "Enr/S: /tmp/a.png", "", true},
+        {"Enr/sous :\n\r/home/utilisatrice/Images/Captures d'écran/2026/décembre/réunion du lundi/capture_001.png",
+         "Enr/sous :", "capture_001.png", false},
+    };
+    for (const auto& c : cases) {
+        const QString whole = QString::fromUtf8(c.text).replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+        status->setPanelText(3, QString::fromUtf8(c.text));
+        EXPECT_EQ(status->panelText(3), QString::fromUtf8(c.text)) << "kept as given";
+        const QString shown = label->text();
+        const QFontMetrics metrics(label->font());
+        const int room = label->contentsRect().width() - std::max(0, label->indent()) - 2 * label->margin();
+        EXPECT_LE(metrics.horizontalAdvance(shown), room) << shown.toStdString();
+        EXPECT_EQ(label->toolTip(), whole);
+        if (c.whole) {
+            EXPECT_EQ(shown, whole);
+        } else {
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.start))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.end))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        }
+    }
 }
 
 // The delay field is a spin edit with up and down buttons that work.

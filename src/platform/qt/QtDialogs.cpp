@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,6 +35,30 @@ std::string Path(const QString& path) { return QFile::encodeName(path).toStdStri
 QString Displayed(const std::string& s) { return Q(s).remove(QLatin1Char('\r')); }
 
 QWidget* Parent() { return QApplication::activeWindow(); }
+
+// Qt's file model writes dates and sizes in the system's locale: the file
+// dialogs show them in the program's (French) one.
+class LocalFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+void ShowInOurLocale(QFileDialog& dialog)
+{
+    dialog.setProxyModel(new LocalFileColumns(&dialog));
+}
 
 } // namespace
 
@@ -75,6 +102,7 @@ void QtDialogs::messageWithIcon(const std::string& text, const std::string& capt
 std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
 {
     QFileDialog dialog(Parent(), Q(request.title));
+    ShowInOurLocale(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = QtFilters(request.filter);
@@ -100,7 +128,13 @@ std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
 
 std::optional<std::string> QtDialogs::chooseFolder(const std::string& title, const std::string& start)
 {
-    const QString dir = QFileDialog::getExistingDirectory(Parent(), Q(title), QPath(start));
+    QFileDialog dialog(Parent(), Q(title), QPath(start));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    ShowInOurLocale(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString dir = dialog.selectedFiles().first();
     if (dir.isEmpty())
         return std::nullopt;
     return Path(dir);
@@ -206,7 +240,11 @@ std::optional<ApplicationChoice> QtDialogs::chooseApplication(const std::string&
     // Any program of the file system: the caller makes an application of it.
     QString program;
     QObject::connect(other, &QPushButton::clicked, &dialog, [&] {
-        program = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Choisir un programme"), QStringLiteral("/usr/bin"));
+        QFileDialog programs(&dialog, QStringLiteral("Choisir un programme"), QStringLiteral("/usr/bin"));
+        programs.setFileMode(QFileDialog::ExistingFile);
+        ShowInOurLocale(programs);
+        if (programs.exec() == QDialog::Accepted && !programs.selectedFiles().isEmpty())
+            program = programs.selectedFiles().first();
         if (!program.isEmpty())
             dialog.accept();
     });

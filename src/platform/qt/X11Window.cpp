@@ -151,6 +151,26 @@ std::optional<QMargins> X11FrameExtents(QWidget* window)
     return last;
 }
 
+std::string X11WindowManagerName()
+{
+    xcb_connection_t* c = QtXcbConnection();
+    if (!c)
+        return {};
+    const xcb_window_t root = RootOf(c);
+    if (!WindowManagerRunning(c, root))
+        return {};
+    const auto check = Property32(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    const xcb_atom_t name = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING");
+    if (check.empty() || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return {};
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, check[0], name, utf8, 0, 64), nullptr));
+    if (!r || r->format != 8 || r->type != utf8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
+                       std::size_t(xcb_get_property_value_length(r.get())));
+}
+
 bool X11SetKeepAbove(QWidget* window, bool on)
 {
     xcb_connection_t* c = QtXcbConnection();

@@ -6,6 +6,7 @@
 #include <QMargins>
 
 #include <optional>
+#include <string>
 
 class QWidget;
 struct xcb_connection_t;
@@ -25,5 +26,9 @@ std::optional<QMargins> X11FrameExtents(QWidget* window);
 // false off X11, where the caller uses Qt's flag. Call it again after each
 // show: Qt sets the state of its flags when it maps the window.
 bool X11SetKeepAbove(QWidget* window, bool on);
+
+// The name the running window manager gives itself (_NET_WM_NAME of its
+// check window); empty off X11 or when none runs.
+std::string X11WindowManagerName();
 
 } // namespace ekx
