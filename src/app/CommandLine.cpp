@@ -788,6 +788,9 @@ int NotificationHelperMain(int argc, char** argv)
         GuiEntry* entry = LoadGui();
         gui.loaded = true;
         entry(argc, argv, &call);
+        // Nothing to keep or write: ended at once. QtDBus's own clean-up at
+        // exit can wait forever for a bus that went away meanwhile.
+        ::_exit(0);
     } catch (...) {
         // A notification is a courtesy: nobody is there to be told it failed.
     }

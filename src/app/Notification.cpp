@@ -77,6 +77,17 @@ public:
         bus_.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                      SLOT(closed(uint, uint, QDBusMessage)));
         connect(&servers_, &QDBusServiceWatcher::serviceUnregistered, this, &Notifier::serverLeft);
+        // A bus that goes (the session ends) says nothing: nobody can press
+        // a button any more, so nothing is left to wait for.
+        busCheck_.setInterval(1000);
+        connect(&busCheck_, &QTimer::timeout, this, [this] {
+            if (bus_.isConnected())
+                return;
+            open_.clear();
+            pending_ = 0;
+            loop.quit();
+        });
+        busCheck_.start();
     }
 
     void show(const NotificationRequest& r);
@@ -183,6 +194,7 @@ private:
     QDBusServiceWatcher servers_;
     std::map<Key, Open> open_;
     int pending_ = 0;
+    QTimer busCheck_;
 };
 
 void Notifier::show(const NotificationRequest& r)
@@ -288,6 +300,8 @@ void ServeNotifications(const std::vector<std::uint8_t>& bytes, std::chrono::mil
     notifier.show(*request);
     if (!notifier.idle())
         notifier.loop.exec();
+    if (!bus.isConnected())
+        return;
     if (owner)
         bus.interface()->unregisterService(QString::fromLatin1(kNotifierBusName));
     bus.unregisterObject(QString::fromLatin1(kNotifierPath));

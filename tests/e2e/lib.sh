@@ -30,6 +30,10 @@ same_pixels() { # file expected
   [ "$diff" = 0 ] || fail "$1 differs from $2 in $diff pixels"
 }
 
+# sanitized BINARY: a build with AddressSanitizer or UBSan, whose memory
+# use and whose leak checker (which cannot run under strace) differ.
+sanitized() { ldd "$1" 2>/dev/null | grep -q 'libasan\|libubsan'; }
+
 # file_shims: builds the preloaded shims of file_shims.c as $SHIMS. A
 # sanitized build wants its runtime first among the libraries: that check
 # is turned off from here on.

@@ -37,19 +37,23 @@ for backend in gtk kde wlr; do has Suggests "xdg-desktop-portal-$backend"; done
 # lintian warns on stderr when run as root; the tags go to stdout.
 tags=$(lintian "$deb" 2>"$E2E_TMP/lintian.err") || fail "lintian failed: $tags $(cat "$E2E_TMP/lintian.err")"
 [ -z "$tags" ] || fail "lintian: $tags"
-# Its informational tags too, about hardening: fortified functions, bind-now, PIE, RELRO.
+# Its informational tags too, about hardening: fortified functions, bind-now,
+# PIE, RELRO. A sanitizer or Debug build has no fortified functions.
+if sanitized "$1" || grep -qx 'CMAKE_BUILD_TYPE:STRING=Debug' "$build/CMakeCache.txt"; then
+  echo "debian package: ok (hardening not checked: a sanitizer or Debug build)"
+  exit 0
+fi
 tags=$(lintian -I "$deb" 2>>"$E2E_TMP/lintian.err" | grep hardening || true)
 [ -z "$tags" ] || fail "lintian -I: $tags"
 # And devscripts' own reading of every ELF file in the package.
-if command -v hardening-check >/dev/null; then
-  dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
-  elves=()
-  while IFS= read -r -d '' f; do
-    file -b "$f" | grep -q '^ELF' && elves+=("$f")
-  done < <(find "$E2E_TMP/unpacked" -type f -print0)
-  [ ${#elves[@]} -ge 2 ] || fail "hardening-check: only ${#elves[@]} ELF files in the package"
-  # Control-flow marking aside: Debian 12's C start-up files (crti.o) carry
-  # none, so no program linked there has it, whatever its own objects hold.
-  report=$(hardening-check --nocfprotection "${elves[@]}" 2>&1) || fail "hardening-check: $report"
-fi
+command -v hardening-check >/dev/null || skip "hardening-check is not installed (devscripts)"
+dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
+elves=()
+while IFS= read -r -d '' f; do
+  file -b "$f" | grep -q '^ELF' && elves+=("$f")
+done < <(find "$E2E_TMP/unpacked" -type f -print0)
+[ ${#elves[@]} -ge 2 ] || fail "hardening-check: only ${#elves[@]} ELF files in the package"
+# Control-flow marking aside: Debian 12's C start-up files (crti.o) carry
+# none, so no program linked there has it, whatever its own objects hold.
+report=$(hardening-check --nocfprotection "${elves[@]}" 2>&1) || fail "hardening-check: $report"
 echo "debian package: ok"

@@ -78,7 +78,8 @@ PY
 traced() { # trace, then the program's arguments
   local trace=$1
   shift
-  strace -f -qq -e trace=openat,open,close,fsync,fdatasync,linkat,link,rename,renameat,renameat2 -o "$trace" \
+  # A leak checker stops the world through ptrace, which strace holds.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=openat,open,close,fsync,fdatasync,linkat,link,rename,renameat,renameat2 -o "$trace" \
     "$binary" --no-notify "$@" >/dev/null 2>"$trace.err" || fail "$* failed: $(cat "$trace.err")"
 }
 

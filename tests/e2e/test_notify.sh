@@ -32,7 +32,8 @@ cat >"$E2E_TMP/bus.conf" <<CONF
 CONF
 mkfifo "$E2E_TMP/bus-address"
 dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=5 5>"$E2E_TMP/bus-address" &
-E2E_PIDS+=($!)
+bus_pid=$!
+E2E_PIDS+=($bus_pid)
 read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -196,7 +197,8 @@ mapfile -t waiting < <(helpers)
 helper=${waiting[0]}
 [ "$(readlink "/proc/$helper/cwd")" = / ] || fail "the helper waits in $(readlink "/proc/$helper/cwd")"
 anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$helper/status")
-[ "$anon" -lt 12000 ] || fail "the helper holds $anon kB of its own memory"
+# (a sanitizer's shadow memory and quarantine are no measure of ours)
+sanitized "$binary" || [ "$anon" -lt 12000 ] || fail "the helper holds $anon kB of its own memory"
 for id in 1 2 3 4 5; do
   [ -n "$(helpers)" ] || fail "the helper ended with notification $id still open"
   gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
@@ -285,4 +287,20 @@ path=$(env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$E2E_TMP/bare-runtime" "
 left=$(strangers)
 [ -z "$left" ] || fail "no bus: started $left"
 [ ! -e "$HOME/.dbus" ] || fail "no bus: $HOME/.dbus created"
+
+# The session ends with a notification still open: its bus goes without a
+# word to anyone, and the helper ends all the same (not 5 minutes later).
+# A bus as a desktop session starts it, of its own.
+mkfifo "$E2E_TMP/session-bus-address"
+dbus-daemon --session --nofork --print-address=5 5>"$E2E_TMP/session-bus-address" 2>/dev/null &
+session_bus=$!
+E2E_PIDS+=($session_bus)
+read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/session-bus-address"
+start_fake actions,body
+"$binary" -r 0,0,10,10 -o "$E2E_TMP/last.png" >/dev/null || fail "last: status $?"
+until_true noted 1 || fail "last: no notification"
+until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "last: helpers $(helpers)"
+sleep 2 # waiting for the buttons by now
+kill "$session_bus"
+until_true eval '[ -z "$(helpers)" ]' || fail "the bus went, the helper stayed: $(helpers)"
 echo "notify: ok"
