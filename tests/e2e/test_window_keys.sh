@@ -60,8 +60,13 @@ wait_overlay 0 || fail "a window already covers the screen"
 front
 
 # openbox takes Print and Alt+Print.
-xdotool key Print alt+Print
-for _ in $(seq 1 100); do [ "$(wc -l <"$E2E_TMP/scrot.log" 2>/dev/null || echo 0)" = 2 ] && break; sleep 0.1; done
+scrot_runs() { # COUNT: waits until scrot has run that many times
+  for _ in $(seq 1 100); do [ "$(wc -l <"$E2E_TMP/scrot.log" 2>/dev/null || echo 0)" = "$1" ] && return; sleep 0.1; done
+}
+xdotool key Print
+scrot_runs 1
+xdotool key alt+Print
+scrot_runs 2
 [ "$(cat "$E2E_TMP/scrot.log" 2>/dev/null)" = "$(printf 'scrot\nscrot -s')" ] \
   || fail "openbox did not run scrot for Print and Alt+Print: $(cat "$E2E_TMP/scrot.log" 2>/dev/null)"
 
