@@ -5,6 +5,7 @@
 # Ctrl+N, Ctrl+Shift+F and Ctrl+Shift+R do, and Shift+Print, which openbox
 # leaves alone, still opens the zone overlay. Keys go through the X server
 # (XTEST), so the window manager's grabs apply as for a real keyboard.
+# Then the README's openbox bindings run the command line's captures.
 . "$(dirname "$0")/lib.sh"
 binary=$1
 rc=/etc/xdg/openbox/rc.xml
@@ -16,6 +17,9 @@ grep -q '<keybind key="Print">' "$rc" && grep -q '<keybind key="A-Print">' "$rc"
 # openbox reads $rc: no configuration of the user's (HOME is ours) and the
 # standard system folder.
 unset XDG_CONFIG_DIRS
+# No session bus: the captures started by openbox show no notification
+# (and start no notification server).
+unset DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$E2E_TMP/bin"
 printf '#!/bin/sh\necho scrot "$@" >>"%s/scrot.log"\n' "$E2E_TMP" >"$E2E_TMP/bin/scrot"
 chmod +x "$E2E_TMP/bin/scrot"
@@ -61,7 +65,7 @@ front
 
 # openbox takes Print and Alt+Print.
 scrot_runs() { # COUNT: waits until scrot has run that many times
-  for _ in $(seq 1 100); do [ "$(wc -l <"$E2E_TMP/scrot.log" 2>/dev/null || echo 0)" = "$1" ] && return; sleep 0.1; done
+  for _ in $(seq 1 100); do [ "$(cat "$E2E_TMP/scrot.log" 2>/dev/null | wc -l)" = "$1" ] && return; sleep 0.1; done
 }
 xdotool key Print
 scrot_runs 1
@@ -89,3 +93,38 @@ cancel_zone
 [ "$(capture ctrl+n)" = "$size" ] || fail "Ctrl+N: not the desktop"
 capture ctrl+shift+f >/dev/null
 echo "window keys under openbox: ok"
+
+# The README's openbox bindings: Print, Alt+Print and Shift+Print run the
+# command line's captures, which write to the Pictures folder.
+ln -s "$(realpath "$binary")" "$E2E_TMP/bin/ekranix"
+mkdir -p "$XDG_CONFIG_HOME/openbox"
+user_rc=$XDG_CONFIG_HOME/openbox/rc.xml
+sed -e 's|<command>scrot</command>|<command>ekranix -f</command>|' \
+  -e 's|<command>scrot -s</command>|<command>ekranix -a</command>|' \
+  -e 's|</keyboard>|<keybind key="S-Print"><action name="Execute"><command>ekranix -s</command></action></keybind></keyboard>|' \
+  "$rc" >"$user_rc"
+# A new openbox replaces the running one and reads it; ready once it has
+# announced itself in place of the old one.
+old_check=$(xprop -root _NET_SUPPORTING_WM_CHECK)
+openbox --replace >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 1 100); do [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready && break; sleep 0.1; done
+[ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready || fail "openbox did not restart with $user_rc"
+pictures() { # COUNT: waits for that many captures in the Pictures folder
+  for _ in $(seq 1 100); do
+    [ "$(find "$HOME/Pictures" -name 'Capture_*.png' 2>/dev/null | wc -l)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$1 captures expected in Pictures: $(ls "$HOME/Pictures" 2>&1)"
+}
+xdotool key Print
+pictures 1
+xdotool key alt+Print
+pictures 2
+xdotool key shift+Print
+wait_window '^Ekranix - zone$' >/dev/null || fail "Shift+Print: no zone overlay"
+sleep 0.5
+xdotool mousemove 100 100 mousedown 1 mousemove 200 150 mousemove 300 200 mouseup 1
+pictures 3
+[ "$(cat "$E2E_TMP/scrot.log")" = "$(printf 'scrot\nscrot -s')" ] || fail "scrot ran again"
+echo "openbox bindings of the README: ok"
