@@ -27,6 +27,11 @@ export PATH=$E2E_TMP/bin:$PATH
 size=640x480
 start_x $size wm
 
+# A small window that becomes the active one once Ekranix hides itself to
+# capture: the active window capture takes it, not the desktop.
+xmessage -geometry 200x100+20+300 -name petite petite 2>/dev/null &
+E2E_PIDS+=($!)
+wait_window petite >/dev/null || fail "no xmessage window"
 "$binary" &
 E2E_PIDS+=($!)
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
@@ -91,7 +96,9 @@ wait_overlay 1 || fail "Shift+Print: no zone overlay"
 cancel_zone
 
 [ "$(capture ctrl+n)" = "$size" ] || fail "Ctrl+N: not the desktop"
-capture ctrl+shift+f >/dev/null
+shot=$(capture ctrl+shift+f)
+[ "$shot" != "$size" ] || fail "Ctrl+Shift+F: the desktop, not the active window"
+echo "active window: $shot"
 echo "window keys under openbox: ok"
 
 # The README's openbox bindings: Print, Alt+Print and Shift+Print run the
@@ -103,19 +110,37 @@ sed -e 's|<command>scrot</command>|<command>ekranix -f</command>|' \
   -e 's|<command>scrot -s</command>|<command>ekranix -a</command>|' \
   -e 's|</keyboard>|<keybind key="S-Print"><action name="Execute"><command>ekranix -s</command></action></keybind></keyboard>|' \
   "$rc" >"$user_rc"
+# And a key of the test's own, to know when openbox has taken its keys.
+sed -i "s|</keyboard>|<keybind key=\"W-F12\"><action name=\"Execute\"><command>touch $E2E_TMP/keys-ready</command></action></keybind></keyboard>|" \
+  "$user_rc"
 # A new openbox replaces the running one and reads it; ready once it has
 # announced itself in place of the old one.
+# A new openbox replaces the running one (started by start_x, after Xvfb)
+# and reads it; ready once the old one has gone, keys and all, and the new
+# one has announced itself.
+old_wm=${E2E_PIDS[1]}
 old_check=$(xprop -root _NET_SUPPORTING_WM_CHECK)
-openbox --replace >/dev/null 2>&1 &
+openbox --replace >"$E2E_TMP/openbox.log" 2>&1 &
 E2E_PIDS+=($!)
-for _ in $(seq 1 100); do [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready && break; sleep 0.1; done
-[ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready || fail "openbox did not restart with $user_rc"
+gone() { [ ! -e "/proc/$1" ] || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+for _ in $(seq 1 100); do
+  gone "$old_wm" && [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready && break
+  sleep 0.1
+done
+gone "$old_wm" && [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready \
+  || fail "openbox did not restart with $user_rc"
+for _ in $(seq 1 50); do
+  xdotool key super+F12
+  sleep 0.2
+  [ -e "$E2E_TMP/keys-ready" ] && break
+done
+[ -e "$E2E_TMP/keys-ready" ] || fail "openbox did not take the keys of $user_rc"
 pictures() { # COUNT: waits for that many captures in the Pictures folder
   for _ in $(seq 1 100); do
     [ "$(find "$HOME/Pictures" -name 'Capture_*.png' 2>/dev/null | wc -l)" = "$1" ] && return 0
     sleep 0.1
   done
-  fail "$1 captures expected in Pictures: $(ls "$HOME/Pictures" 2>&1)"
+  fail "$1 captures expected in Pictures: $(ls "$HOME/Pictures" 2>&1); scrot: $(cat "$E2E_TMP/scrot.log"); openbox: $(cat "$E2E_TMP/openbox.log")"
 }
 xdotool key Print
 pictures 1
