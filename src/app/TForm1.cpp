@@ -53,6 +53,9 @@ const ToolbarButton kToolbar[] = {
 // Keyboard shortcuts of the toolbar, beside Tab and Space. Ctrl+S, Ctrl+E,
 // Ctrl+F, Ctrl+T, Ctrl+Z, Ctrl+Shift+Z and Ctrl+R belong to the tool menu, so
 // saving (a dialog that asks for a name) takes the usual "save as" keys.
+// GNOME, Xfce and openbox keep Print and its variants for their own tools,
+// so each capture comes first with a Ctrl key no desktop grabs (the first
+// key is the one screen readers are told); Print stays where it gets through.
 struct ToolbarKeys {
     const char* name;
     QList<QKeySequence> keys;
@@ -61,8 +64,8 @@ struct ToolbarKeys {
 
 const ToolbarKeys kToolbarKeys[] = {
     {"Capture_bureau", {QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_Print)}},
-    {"Capture_fenetre", {QKeySequence(Qt::ALT | Qt::Key_Print)}},
-    {"Capture_selection", {QKeySequence(Qt::SHIFT | Qt::Key_Print)}},
+    {"Capture_fenetre", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_Print)}},
+    {"Capture_selection", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), QKeySequence(Qt::SHIFT | Qt::Key_Print)}},
     {"Insere_curseur", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
     {"copy_clipboard", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
     {"appli_extern", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},

@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+#include <string>
+
 using namespace ekx;
 using namespace ekx::testing;
 
@@ -20,8 +23,9 @@ struct Keys {
 // In the order of the bar; fenetre_reglages answers to the tool menu's Ctrl+R.
 const Keys kButtons[] = {
     {"Capture_bureau", {QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_Print)}},
-    {"Capture_fenetre", {QKeySequence(Qt::ALT | Qt::Key_Print)}},
-    {"Capture_selection", {QKeySequence(Qt::SHIFT | Qt::Key_Print)}},
+    // Ctrl keys first: desktops take Print and its variants for themselves.
+    {"Capture_fenetre", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::ALT | Qt::Key_Print)}},
+    {"Capture_selection", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), QKeySequence(Qt::SHIFT | Qt::Key_Print)}},
     {"Insere_curseur", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}},
     {"copy_clipboard", {QKeySequence(Qt::CTRL | Qt::Key_C)}},
     {"appli_extern", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},
@@ -118,4 +122,20 @@ TEST_F(ToolbarKeyboard, EachCommandHasItsShortcut)
         EXPECT_TRUE(button->accessibleDescription().contains(k.shortcuts.front().toString(QKeySequence::NativeText)))
             << k.button << ": " << button->accessibleDescription().toStdString();
     }
+}
+
+TEST_F(ToolbarKeyboard, NoKeyRunsTwoCommands)
+{
+    // Every key of the window, the tool menu's included: one command each.
+    std::map<std::string, std::string> owner;
+    for (const QAction* action : form1->actions()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const auto [it, added] = owner.emplace(key.toString().toStdString(), action->objectName().toStdString());
+            EXPECT_TRUE(added) << key.toString().toStdString() << " runs both " << it->second << " and "
+                               << action->objectName().toStdString();
+        }
+    }
+    // The toolbar's keys are all there, and the tool menu's.
+    for (const char* key : {"Ctrl+Shift+F", "Ctrl+Shift+R", "Ctrl+N", "Ctrl+F", "Ctrl+R", "Ctrl+Shift+Z"})
+        EXPECT_EQ(owner.count(key), 1u) << key;
 }
