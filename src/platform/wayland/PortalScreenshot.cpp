@@ -82,9 +82,11 @@ QString PortalName(QDBusConnection& bus)
     QDBusConnectionInterface* daemon = bus.interface();
     const QDBusReply<uint> pid = daemon ? daemon->servicePid(kPortalService) : QDBusReply<uint>();
     if (pid.isValid()) {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
-        if (comm.open(QIODevice::ReadOnly)) {
-            const QString program = QString::fromUtf8(comm.read(64)).trimmed();
+        // The command's first word (the kernel's short name is cut at 15 bytes).
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid.value()));
+        if (command.open(QIODevice::ReadOnly)) {
+            const QByteArray first = command.read(4096).split('\0').value(0);
+            const QString program = QString::fromUtf8(first.mid(first.lastIndexOf('/') + 1));
             if (!program.isEmpty())
                 name = program + ", " + name;
         }
