@@ -107,10 +107,11 @@ aucun service de notification ne répond ni sans bus de session.
 
 Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
 les sorties du compositeur (la première est l'écran principal), placées
-dans son image de toutes les sorties.
+dans son image de toutes les sorties ; --list-screens ne lui demande rien.
+Le fichier que le portail écrit pour la capture est effacé une fois lu.
 
-Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
-une sélection annulée ; 2 si la capture ou l'écriture a échoué, ou si le
+Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation, une
+sélection annulée, une capture annulée ou refusée dans le portail ; 2 si la capture ou l'écriture a échoué, ou si le
 FICHIER n'a pas pu être lu.
 )";
 
