@@ -96,6 +96,9 @@ public slots:
             answer = code;
             answerUri = uri;
             if (!writeFrom.isEmpty()) {
+                // A tick of the file system's clock after the request, as
+                // any real portal's picture comes.
+                QThread::msleep(20);
                 const QString file = QUrl(uri).toLocalFile();
                 QFile::remove(file);
                 QFile::copy(writeFrom, file);
@@ -492,6 +495,22 @@ TEST_F(PortalPicture, AnotherUsersFileIsRefused)
     const std::string failure = Failure("file://" + theirs);
     EXPECT_NE(failure.find("appartient à un autre utilisateur"), std::string::npos) << failure;
     EXPECT_TRUE(std::filesystem::exists(theirs));
+}
+
+// A compositor leaves the edges of an enlarged output partly transparent:
+// the screen's colours are kept as they are, not laid on a background.
+TEST_F(PortalPicture, TransparencyIsDroppedNotLaidOnWhite)
+{
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(113, 156, 108, 191));
+    image.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    image.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    const std::string file = tmp_ / "alpha.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    const Bitmap picture = ReadPortalPicture("file://" + file, requestedAt_);
+    EXPECT_EQ(picture.pixel(0, 0), RGB(113, 156, 108));
+    EXPECT_EQ(picture.pixel(1, 0), RGB(10, 20, 30));
+    EXPECT_EQ(picture.pixel(2, 0), RGB(0, 0, 0));
 }
 
 // The file the portal made for the request goes once read, wherever the

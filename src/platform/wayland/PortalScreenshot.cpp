@@ -255,7 +255,9 @@ Bitmap ReadPortalPicture(const std::string& uri, timespec requestedAt)
                              + " hors des limites");
     };
     try {
-        return ReadPngPicture(bytes.data(), bytes.size(), checkSize, 0);
+        // The screen's colours as they are: grim leaves the edges of an
+        // enlarged output partly transparent.
+        return ReadPngPicture(bytes.data(), bytes.size(), checkSize, 0, PngAlpha::Dropped);
     } catch (const PictureFault& fault) {
         throw unreadable(fault.what());
     }
