@@ -111,8 +111,8 @@ dans son image de toutes les sorties ; --list-screens ne lui demande rien.
 Le fichier que le portail écrit pour la capture est effacé une fois lu.
 
 Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation, une
-sélection annulée, une capture annulée ou refusée dans le portail ; 2 si la capture ou l'écriture a échoué, ou si le
-FICHIER n'a pas pu être lu.
+sélection annulée, une capture annulée ou refusée dans le portail ; 2 si la
+capture ou l'écriture a échoué, ou si le FICHIER n'a pas pu être lu.
 )";
 
 // One line on standard error, the program's name first; a name with a
