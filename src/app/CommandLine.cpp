@@ -107,11 +107,12 @@ aucun service de notification ne répond ni sans bus de session.
 
 Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
 les sorties du compositeur (la première est l'écran principal), placées
-dans son image de toutes les sorties.
+dans son image de toutes les sorties ; --list-screens ne lui demande rien.
+Le fichier que le portail écrit pour la capture est effacé une fois lu.
 
-Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
-une sélection annulée ; 2 si la capture ou l'écriture a échoué, ou si le
-FICHIER n'a pas pu être lu.
+Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation, une
+sélection annulée, une capture annulée ou refusée dans le portail ; 2 si la
+capture ou l'écriture a échoué, ou si le FICHIER n'a pas pu être lu.
 )";
 
 // One line on standard error, the program's name first; a name with a
@@ -632,6 +633,19 @@ int Run(int argc, char** argv, const Plan& plan)
             // The picture covers every output, at the scale of the finest.
             screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
             return grabbed;
+        }, [&] {
+            // The outputs themselves: listing them or checking a name asks
+            // the portal nothing.
+            std::vector<ScreenOutput> logical;
+            std::vector<double> scales;
+            GuiCall call;
+            call.op = GuiCall::ScreenLayout;
+            call.screens = &logical;
+            call.scales = &scales;
+            GuiEntry* entry = LoadGui();
+            gui.loaded = true;
+            entry(argc, argv, &call);
+            return ScreensInLayout(logical, scales);
         });
     } else {
         screen = XcbScreenSource::open();
@@ -641,23 +655,16 @@ int Run(int argc, char** argv, const Plan& plan)
     }
 
     if (plan.listScreens) {
-        std::fputs(ScreenListText(screen->screens()).c_str(), stdout);
+        std::fputs(ScreenListText(screen->layout()).c_str(), stdout);
         return FinishOutput(0);
     }
     // A screen that is not there is a mistake in the command, seen before the delay.
     if (r.kind == CaptureKind::Screen) {
-        // Asking a Wayland session takes a picture: its failure is the
-        // capture's, not the command's.
-        const auto screens = screen->screens();
         try {
-            ChooseScreen(screens, r.screen);
+            ChooseScreen(screen->layout(), r.screen);
         } catch (const Error& e) {
             return Usage(e.what());
         }
-        // The capture comes after the delay, in a picture of its own.
-        if (r.delaySeconds > 0)
-            if (auto* picture = dynamic_cast<PictureScreenSource*>(screen.get()))
-                picture->discard();
     }
 
     SleepPause pause;

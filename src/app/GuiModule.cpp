@@ -124,7 +124,8 @@ void BareApp(int argc, char** argv)
 
 // The outputs' names and places, from Qt's screens. Nothing where Qt
 // reached no display: its stand-in screen says nothing of the outputs.
-std::vector<ScreenOutput> DisplayScreens()
+// scales: each one's device pixels per logical unit.
+std::vector<ScreenOutput> DisplayScreens(std::vector<double>* scales = nullptr)
 {
     std::vector<ScreenOutput> screens;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
@@ -135,34 +136,56 @@ std::vector<ScreenOutput> DisplayScreens()
         const QRect g = s->geometry();
         screens.push_back({s->name().toStdString(), {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
                            s == primary});
+        if (scales)
+            scales->push_back(s->devicePixelRatio());
     }
     return screens;
 }
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// An application for the display's screens (or the windows' own).
+void ScreensApp(int argc, char** argv, bool windows)
+{
+    if (windows) {
+        App(argc, argv);
+    } else if (!QCoreApplication::instance()) {
+        // A bare application, with the display only for its screens: the
+        // one Qt would choose, and Qt's stand-in rather than an abort
+        // where no display answers.
+        KeepProgramName(argc, argv);
+        const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+        platformArg = new QByteArray((chosen.isEmpty() ? QByteArray("wayland;xcb") : chosen) + ";offscreen");
+        bareArgv[0] = appArgv[0];
+        bareArgv[1] = const_cast<char*>("-platform");
+        bareArgv[2] = platformArg->data();
+        bareArgc = appArgc ? 3 : 0;
+        // A display Qt cannot reach only costs us the screens' names and
+        // places: what its plugins say about it is not ours to print.
+        const QtMessageHandler previous = qInstallMessageHandler(Quiet);
+        bareApp = new QGuiApplication(bareArgc, bareArgv);
+        qInstallMessageHandler(previous);
+    }
+}
+
+// The outputs as the display tells them, without capturing anything.
+int ScreenLayout(int argc, char** argv, GuiCall& call)
+{
+    try {
+        ScreensApp(argc, argv, false);
+        *call.screens = DisplayScreens(call.scales);
+    } catch (const std::exception&) {
+        call.screens->clear(); // screens unknown, as with no display
+        if (call.scales)
+            call.scales->clear();
+    }
+    return 0;
+}
+
 int PortalGrab(int argc, char** argv, GuiCall& call)
 {
     try {
-        if (call.windows) {
-            App(argc, argv);
-        } else if (!QCoreApplication::instance()) {
-            // A bare application, with the display only for its screens: the
-            // one Qt would choose, and Qt's stand-in rather than an abort
-            // where no display answers.
-            KeepProgramName(argc, argv);
-            const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-            platformArg = new QByteArray((chosen.isEmpty() ? QByteArray("wayland;xcb") : chosen) + ";offscreen");
-            bareArgv[0] = appArgv[0];
-            bareArgv[1] = const_cast<char*>("-platform");
-            bareArgv[2] = platformArg->data();
-            bareArgc = appArgc ? 3 : 0;
-            // A display Qt cannot reach only costs us the screens' names and
-            // places: what its plugins say about it is not ours to print.
-            const QtMessageHandler previous = qInstallMessageHandler(Quiet);
-            bareApp = new QGuiApplication(bareArgc, bareArgv);
-            qInstallMessageHandler(previous);
-        }
+        ScreensApp(argc, argv, call.windows);
         *call.grabbed = TakePortalScreenshot();
         if (call.screens)
             *call.screens = DisplayScreens();
@@ -229,6 +252,8 @@ extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char
         return 0;
     case GuiCall::PortalGrab:
         return ekx::PortalGrab(argc, argv, *call);
+    case GuiCall::ScreenLayout:
+        return ekx::ScreenLayout(argc, argv, *call);
     case GuiCall::OpenFile:
         return ekx::OpenFile(argc, argv, *call);
     case GuiCall::Notify:

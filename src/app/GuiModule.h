@@ -14,7 +14,7 @@
 namespace ekx {
 
 struct GuiCall {
-    enum Op { Window, PickZone, End, PortalGrab, OpenFile, Notify };
+    enum Op { Window, PickZone, End, PortalGrab, OpenFile, Notify, ScreenLayout };
     Op op = Window;
     // Window: the picture to open (nullptr: none); PickZone: the frozen screen.
     const Bitmap* picture = nullptr;
@@ -29,6 +29,9 @@ struct GuiCall {
     Bitmap* grabbed = nullptr;
     std::vector<ScreenOutput>* screens = nullptr;
     bool windows = false;
+    // ScreenLayout: the outputs into *screens (logical units, as for
+    // PortalGrab, nothing captured) and their scales into *scales.
+    std::vector<double>* scales = nullptr;
     std::string message;
     // OpenFile: the bytes of a picture file (fileName names it) to decode
     // and open in the window; message: why it could not be read.
@@ -45,6 +48,7 @@ struct GuiCall {
 // after the others, before the process ends). PortalGrab: 0 done, 1
 // refused or cancelled, 2 failed. OpenFile: as Window, or 2 when the file
 // cannot be read (before any window shows). Notify: 0, whatever happened.
+// ScreenLayout: 0.
 using GuiEntry = int(int argc, char** argv, GuiCall* call);
 inline constexpr const char* kGuiEntryName = "ekranix_gui";
 inline constexpr const char* kGuiModuleName = "ekranix-gui.so";

@@ -21,7 +21,12 @@ using SizeCheck = std::function<void(std::int64_t width, std::int64_t height)>;
 inline constexpr int kMaxJpegScans = 100;
 
 Bitmap ReadJpegPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill);
-Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill);
+// Transparency is laid on white (a file to annotate), or dropped, each
+// pixel's colour kept as it is (a screen's picture, whose edges a
+// compositor may leave partly transparent).
+enum class PngAlpha { OnWhite, Dropped };
+Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill,
+                      PngAlpha transparency = PngAlpha::OnWhite);
 
 // The orientation (1 to 8) an Exif block gives its picture, 1 when it says
 // none. `exif` is an APP1 segment's data, from "Exif\0\0" on.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files a user opens, through libpng: any depth and colour type,
-// interlaced or not, transparency laid on white. A file whose image data
+// interlaced or not, transparency laid on white (or dropped). A file whose image data
 // ends early or is damaged is refused; libpng says nothing on stderr.
 #include "app/PictureDecoders.h"
 
@@ -68,7 +68,7 @@ bool ReadHeader(Job& job)
 
 // Rows straight into the picture, or through `rgba` when there is
 // transparency: one row, or the whole image when it is interlaced.
-bool ReadPixels(Job& job, Bitmap& out, std::uint8_t* rgba, bool alpha, bool interlaced)
+bool ReadPixels(Job& job, Bitmap& out, std::uint8_t* rgba, bool alpha, bool interlaced, bool dropAlpha)
 {
     if (setjmp(job.jump))
         return false;
@@ -78,6 +78,8 @@ bool ReadPixels(Job& job, Bitmap& out, std::uint8_t* rgba, bool alpha, bool inte
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
+    if (dropAlpha)
+        png_set_strip_alpha(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, job.info);
     const std::size_t width = std::size_t(out.width());
@@ -113,7 +115,8 @@ bool ReadPixels(Job& job, Bitmap& out, std::uint8_t* rgba, bool alpha, bool inte
 
 } // namespace
 
-Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill)
+Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeCheck& checkSize, std::uint8_t fill,
+                      PngAlpha transparency)
 {
     Job job;
     job.data = data;
@@ -132,13 +135,15 @@ Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeChec
         for (int y = 0; y < out.height(); ++y)
             std::memset(out.scanLine(y), fill, std::size_t(out.width()) * 3);
     const png_byte colourType = png_get_color_type(job.png, job.info);
-    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(job.png, job.info, PNG_INFO_tRNS);
+    const bool dropAlpha = transparency == PngAlpha::Dropped;
+    const bool alpha = !dropAlpha
+        && ((colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(job.png, job.info, PNG_INFO_tRNS));
     const bool interlaced = png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE;
     // Not cleared: every byte is written by the passes before it is read, and
     // a short file announcing a large picture touches only what it holds.
     const auto rgba = std::make_unique_for_overwrite<std::uint8_t[]>(
         alpha ? std::size_t(out.width()) * 4 * (interlaced ? std::size_t(out.height()) : 1) : 0);
-    if (!ReadPixels(job, out, rgba.get(), alpha, interlaced))
+    if (!ReadPixels(job, out, rgba.get(), alpha, interlaced, dropAlpha))
         Fail(job, true);
     return out;
 }

@@ -100,6 +100,17 @@ std::vector<ScreenOutput> ScreensInPicture(const std::vector<ScreenOutput>& logi
     return placed;
 }
 
+std::vector<ScreenOutput> ScreensInLayout(const std::vector<ScreenOutput>& logical, const std::vector<double>& scales)
+{
+    double finest = 1;
+    for (std::size_t i = 0; i < logical.size() && i < scales.size(); ++i)
+        if (!logical[i].rect.isEmpty())
+            finest = std::max(finest, scales[i]);
+    const Rect layout = AllScreensRect(logical);
+    return ScreensInPicture(logical, {int(std::lround(layout.width() * finest)),
+                                      int(std::lround(layout.height() * finest))});
+}
+
 std::string ScreenListText(const std::vector<ScreenOutput>& screens)
 {
     std::string text;

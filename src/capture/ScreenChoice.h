@@ -33,6 +33,11 @@ void BlackOutsideScreens(Bitmap& picture, const Rect& area, const std::vector<Sc
 // that layout (another shape), so that nothing is cropped wrongly.
 std::vector<ScreenOutput> ScreensInPicture(const std::vector<ScreenOutput>& logical, Point pictureSize);
 
+// The same screens placed without the picture, as the portal's picture of
+// the whole layout will show them: at the finest output's scale (scales[i]
+// is logical[i]'s, device pixels per logical unit, as Qt tells it).
+std::vector<ScreenOutput> ScreensInLayout(const std::vector<ScreenOutput>& logical, const std::vector<double>& scales);
+
 // The list --list-screens prints: one line per screen, "N NAME WxH+X+Y",
 // " principal" after the primary one.
 std::string ScreenListText(const std::vector<ScreenOutput>& screens);

@@ -12,7 +12,17 @@ PictureScreenSource::PictureScreenSource(std::function<Bitmap()> take)
 {
 }
 
-PictureScreenSource::PictureScreenSource(TakeWithScreens take) : take_(std::move(take)) {}
+PictureScreenSource::PictureScreenSource(TakeWithScreens take, Layout layout)
+    : take_(std::move(take)), layout_(std::move(layout))
+{
+}
+
+std::vector<ScreenOutput> PictureScreenSource::layout()
+{
+    if (picture_.empty() && layout_)
+        return layout_();
+    return screens();
+}
 
 const Bitmap& PictureScreenSource::picture()
 {

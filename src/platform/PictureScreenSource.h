@@ -19,7 +19,10 @@ public:
     // take() also tells the screens it knows, in the picture's coordinates
     // (none: the picture is one screen).
     using TakeWithScreens = std::function<Bitmap(std::vector<ScreenOutput>& screens)>;
-    explicit PictureScreenSource(TakeWithScreens take);
+    // layout() tells the screens, in the coordinates the picture will have,
+    // without taking it.
+    using Layout = std::function<std::vector<ScreenOutput>()>;
+    explicit PictureScreenSource(TakeWithScreens take, Layout layout = {});
 
     // The primary screen's part of the picture, or all of it.
 
@@ -30,6 +33,9 @@ public:
     std::optional<CursorImage> cursor() override { return std::nullopt; }
     std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
     std::vector<ScreenOutput> screens() override;
+    // The screens of the picture once taken; before, the layout's, when one
+    // was given (else the picture is taken).
+    std::vector<ScreenOutput> layout() override;
     // Where the primary screen lies in the picture.
     Rect primaryScreenRect() override;
 
@@ -44,6 +50,7 @@ public:
 
 private:
     TakeWithScreens take_;
+    Layout layout_;
     std::vector<ScreenOutput> screens_;
     Bitmap picture_;
 };

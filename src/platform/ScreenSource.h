@@ -55,6 +55,10 @@ public:
     // The screens, in the order the system lists them; empty when it cannot
     // tell them apart.
     virtual std::vector<ScreenOutput> screens() { return {}; }
+    // The same screens, known without reading any pixel: where reading the
+    // screen means taking a picture (a Wayland session's portal), listing
+    // the screens must not take one.
+    virtual std::vector<ScreenOutput> layout() { return screens(); }
 };
 
 } // namespace ekx

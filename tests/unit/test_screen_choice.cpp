@@ -99,6 +99,23 @@ TEST(ScreenChoice, OutputsPlacedInTheWholeLayoutsPicture)
     EXPECT_TRUE(ScreensInPicture({}, {640, 480}).empty());
 }
 
+// Without the picture: the layout at its finest output's scale, as the
+// portal's picture will show it (sway's outputs, one or both at scale 2).
+TEST(ScreenChoice, LayoutPlacedAtTheFinestScaleWithoutThePicture)
+{
+    const std::vector<ScreenOutput> mixed{{"HEADLESS-1", {0, 0, 640, 480}, true},
+                                          {"HEADLESS-2", {640, 100, 840, 250}, false}};
+    EXPECT_EQ(ScreenListText(ScreensInLayout(mixed, {1, 2})), "0 HEADLESS-1 1280x960+0+0 principal\n"
+                                                              "1 HEADLESS-2 400x300+1280+200\n");
+    const std::vector<ScreenOutput> twice{{"HEADLESS-1", {200, 50, 520, 290}, true},
+                                          {"HEADLESS-2", {0, 0, 200, 150}, false}};
+    EXPECT_EQ(ScreenListText(ScreensInLayout(twice, {2, 2})), "0 HEADLESS-1 640x480+400+100 principal\n"
+                                                              "1 HEADLESS-2 400x300+0+0\n");
+    EXPECT_EQ(ScreenListText(ScreensInLayout(mixed, {1, 1})), "0 HEADLESS-1 640x480+0+0 principal\n"
+                                                              "1 HEADLESS-2 200x150+640+100\n");
+    EXPECT_TRUE(ScreensInLayout({}, {}).empty());
+}
+
 TEST(ScreenChoice, ListText)
 {
     EXPECT_EQ(ScreenListText(kScreens),

@@ -4,6 +4,7 @@
 // portal without Screenshot), and the picture file read as untrusted input
 // (links, pipes, other users' files, sizes, where it is removed).
 #include "platform/PictureScreenSource.h"
+#include "platform/wayland/PortalFile.h"
 #include "platform/wayland/PortalScreenSource.h"
 #include "platform/wayland/PortalScreenshot.h"
 #include "support/QtTestApp.h"
@@ -13,10 +14,13 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QImage>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +74,8 @@ public:
     std::atomic<bool> closed{false};
     std::atomic<int> requests{0};
     std::atomic<bool> interactive{false}; // as the last request asked
+    std::atomic<bool> vanish{false};      // leaves the bus instead of answering
+    QString writeFrom; // a picture copied to the answer's file when asked, as a portal writes it
 
 public slots:
     QDBusObjectPath Screenshot(const QString&, const QVariantMap& options)
@@ -89,8 +95,18 @@ public slots:
             std::lock_guard<std::mutex> g(lock);
             answer = code;
             answerUri = uri;
+            if (!writeFrom.isEmpty()) {
+                // A tick of the file system's clock after the request, as
+                // any real portal's picture comes.
+                QThread::msleep(20);
+                const QString file = QUrl(uri).toLocalFile();
+                QFile::remove(file);
+                QFile::copy(writeFrom, file);
+            }
         }
-        if (answer) {
+        if (vanish)
+            QTimer::singleShot(50, this, [this] { bus_.unregisterService("org.freedesktop.portal.Desktop"); });
+        else if (answer) {
             // After the method's reply, as a real portal does.
             QTimer::singleShot(0, this, [this, path, answer, answerUri] {
                 QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
@@ -106,6 +122,25 @@ public slots:
 
 private:
     QDBusConnection bus_;
+};
+
+// The desktop's permission store, holding one entry for programs outside
+// a sandbox in its screenshot table.
+class FakePermissionStore : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.PermissionStore")
+public:
+    QStringList answer;
+public slots:
+    void Lookup(const QString& table, const QString& id)
+    {
+        setDelayedReply(true);
+        QMap<QString, QStringList> permissions;
+        if (table == "screenshot" && id == "screenshot")
+            permissions.insert(QString(), answer);
+        connection().send(message().createReply(
+            QVariantList{QVariant::fromValue(permissions), QVariant::fromValue(QDBusVariant(QVariant(0u)))}));
+    }
 };
 
 // A portal object that has no Screenshot interface.
@@ -148,8 +183,11 @@ protected:
         fakeBus_ = new QDBusConnection(QDBusConnection::connectToBus(QString::fromStdString(address), "fake-portal"));
         portal_ = new FakePortal(*fakeBus_);
         other_ = new FakeOtherPortal;
+        store_ = new FakePermissionStore;
+        qDBusRegisterMetaType<QMap<QString, QStringList>>();
         portal_->moveToThread(thread_);
         other_->moveToThread(thread_);
+        store_->moveToThread(thread_);
     }
     static void TearDownTestSuite()
     {
@@ -158,6 +196,7 @@ protected:
         thread_->wait();
         delete portal_;
         delete other_;
+        delete store_;
         delete thread_;
         delete fakeBus_;
         ::kill(daemon_, SIGTERM);
@@ -168,6 +207,17 @@ protected:
     {
         fakeBus_->unregisterObject(kPath);
         fakeBus_->unregisterService(kService);
+        fakeBus_->unregisterObject(kStorePath);
+        fakeBus_->unregisterService(kStoreService);
+        portal_->vanish = false;
+    }
+
+    // The permission store holds this answer for programs outside a sandbox.
+    static void Store(const QStringList& answer)
+    {
+        store_->answer = answer;
+        ASSERT_TRUE(fakeBus_->registerObject(kStorePath, store_, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(fakeBus_->registerService(kStoreService));
     }
 
     // The fake portal answers with code and uri (no code: never answers).
@@ -207,6 +257,9 @@ protected:
     static inline QDBusConnection* fakeBus_ = nullptr;
     static inline FakePortal* portal_ = nullptr;
     static inline FakeOtherPortal* other_ = nullptr;
+    static inline FakePermissionStore* store_ = nullptr;
+    static constexpr const char* kStoreService = "org.freedesktop.impl.portal.PermissionStore";
+    static constexpr const char* kStorePath = "/org/freedesktop/impl/portal/PermissionStore";
 };
 
 // A PNG with a different colour in each pixel.
@@ -236,7 +289,8 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     const QImage image = Pattern(37, 21);
     const std::string file = tmp / "out.png";
-    ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
+    portal_->writeFrom = QString::fromStdString(tmp / "source.png");
     Serve(0, QString::fromStdString("file://" + file));
 
     PictureScreenSource screen([] { return TakePortalScreenshot(); });
@@ -245,6 +299,7 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
     EXPECT_FALSE(screen.cursor());
     EXPECT_FALSE(screen.foregroundWindowRect());
     EXPECT_FALSE(std::filesystem::exists(file));
+    portal_->writeFrom.clear();
     ::unsetenv("TMPDIR");
 }
 
@@ -286,7 +341,27 @@ TEST_F(PortalBus, RefusalCancelsSilenceTimesOutAndMissingPortalsAreNamed)
     };
     const Case cases[] = {
         {"cancelled by the user", [] { Serve(1); }, true, "capture annulée"},
-        {"refused", [] { Serve(2); }, true, "capture refusée"},
+        // Code 2 is a refusal only when the permission store holds one: the
+        // portal also ends with it when its back end fails.
+        {"refused, the refusal stored",
+         [] {
+             Store({"no"});
+             Serve(2);
+         },
+         true, "capture refusée"},
+        {"ended otherwise, screenshots allowed",
+         [] {
+             Store({"yes"});
+             Serve(2);
+         },
+         false, "a échoué"},
+        {"ended otherwise, no permission store", [] { Serve(2); }, false, "a échoué"},
+        {"portal gone while we wait",
+         [] {
+             portal_->vanish = true;
+             Serve(std::nullopt);
+         },
+         false, "s'est arrêté sans répondre"},
         {"answer without a picture", [] { Serve(0); }, false, "sans rendre d'image"},
         {"answer with a web address", [] { Serve(0, "https://example.org/x.png"); }, false, "pas un fichier local"},
         {"no portal on the bus", [] {}, false, "aucun portail de bureau"},
@@ -303,6 +378,10 @@ TEST_F(PortalBus, RefusalCancelsSilenceTimesOutAndMissingPortalsAreNamed)
         bool cancelled = false;
         const std::string text = Failure(5s, &cancelled);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        // A portal that answered, and failed, is named.
+        for (const std::string failed : {"a échoué", "s'est arrêté sans répondre", "sans rendre d'image"})
+            if (c.text == failed)
+                EXPECT_NE(text.find(kService), std::string::npos) << text;
         EXPECT_EQ(cancelled, c.cancelled);
         TearDown();
     }
@@ -326,6 +405,11 @@ protected:
         ekx::testing::TestApp();
         ::setenv("TMPDIR", tmp_.path().c_str(), 1);
         QImage(Pattern(8, 5)).save(QString::fromStdString(good_), "PNG");
+        // Ticks of the file system's clock apart: good_ is older than the
+        // request, what the test makes is later.
+        QThread::msleep(20);
+        requestedAt_ = PortalRequestTime();
+        QThread::msleep(20);
     }
     void TearDown() override { ::unsetenv("TMPDIR"); }
 
@@ -341,7 +425,7 @@ protected:
 
     TempDir tmp_, elsewhere_;
     const std::string good_ = elsewhere_ / "good.png";
-    const std::chrono::system_clock::time_point requestedAt_ = std::chrono::system_clock::now();
+    timespec requestedAt_{};
 };
 
 TEST_F(PortalPicture, UntrustedFilesAreRefused)
@@ -371,9 +455,19 @@ TEST_F(PortalPicture, UntrustedFilesAreRefused)
         f.seekp(29);
         f.write(reinterpret_cast<const char*>(crcBytes), 4);
     }
+    // A picture cut inside its pixels.
+    const std::string cut = tmp_ / "cut.png";
+    {
+        const std::string whole = tmp_ / "whole.png";
+        Pattern(64, 64).save(QString::fromStdString(whole), "PNG");
+        const auto size = std::filesystem::file_size(whole);
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, size / 2);
+    }
     const struct {
         std::string uri, text;
     } cases[] = {
+        {"file://" + cut, "tronquées ou endommagées"},
         {"file://" + link, "lien symbolique"},
         {"file://" + fifo, "pas un fichier ordinaire"},
         {"file://" + text, "pas une image PNG"},
@@ -403,7 +497,26 @@ TEST_F(PortalPicture, AnotherUsersFileIsRefused)
     EXPECT_TRUE(std::filesystem::exists(theirs));
 }
 
-TEST_F(PortalPicture, OnlyAFreshFileOfOursInATemporaryFolderIsRemoved)
+// A compositor leaves the edges of an enlarged output partly transparent:
+// the screen's colours are kept as they are, not laid on a background.
+TEST_F(PortalPicture, TransparencyIsDroppedNotLaidOnWhite)
+{
+    QImage image(3, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(113, 156, 108, 191));
+    image.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    image.setPixel(2, 0, qRgba(0, 0, 0, 0));
+    const std::string file = tmp_ / "alpha.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+    const Bitmap picture = ReadPortalPicture("file://" + file, requestedAt_);
+    EXPECT_EQ(picture.pixel(0, 0), RGB(113, 156, 108));
+    EXPECT_EQ(picture.pixel(1, 0), RGB(10, 20, 30));
+    EXPECT_EQ(picture.pixel(2, 0), RGB(0, 0, 0));
+}
+
+// The file the portal made for the request goes once read, wherever the
+// desktop put it (GNOME and KDE: the Pictures or home folder); what existed
+// before the request, or has another name too, stays.
+TEST_F(PortalPicture, TheFileMadeForTheRequestIsRemovedWhereverItLies)
 {
     const auto copy = [&](const std::string& to) {
         std::filesystem::copy_file(good_, to);
@@ -414,18 +527,24 @@ TEST_F(PortalPicture, OnlyAFreshFileOfOursInATemporaryFolderIsRemoved)
     ReadPortalPicture("file://" + tmp_.path() + "/out%20file.png", requestedAt_);
     EXPECT_FALSE(std::filesystem::exists(fresh));
 
-    const std::string kept = copy(elsewhere_ / "Capture.png");
-    ExpectPicture(ReadPortalPicture("file://" + kept, requestedAt_), Pattern(8, 5));
-    EXPECT_TRUE(std::filesystem::exists(kept)) << "a picture the desktop keeps elsewhere";
+    const std::string pictures = copy(elsewhere_ / "Screenshot.png");
+    ExpectPicture(ReadPortalPicture("file://" + pictures, requestedAt_), Pattern(8, 5));
+    EXPECT_FALSE(std::filesystem::exists(pictures)) << "made for the request in a Pictures folder";
 
-    const std::string old = copy(tmp_ / "old.png");
-    ReadPortalPicture("file://" + old, requestedAt_ + 1h);
-    EXPECT_TRUE(std::filesystem::exists(old)) << "older than the request";
+    EXPECT_TRUE(std::filesystem::exists(good_));
+    ReadPortalPicture("file://" + good_, requestedAt_);
+    EXPECT_TRUE(std::filesystem::exists(good_)) << "there before the request";
 
     const std::string linked = copy(tmp_ / "linked.png");
     ASSERT_EQ(::link(linked.c_str(), (elsewhere_ / "other-name.png").c_str()), 0);
     ReadPortalPicture("file://localhost" + linked, requestedAt_);
     EXPECT_TRUE(std::filesystem::exists(linked)) << "a file with another name";
+
+    // One made for the request that cannot be read goes too.
+    const std::string cut = copy(elsewhere_ / "cut.png");
+    std::filesystem::resize_file(cut, 40);
+    EXPECT_NE(Failure("file://" + cut), "");
+    EXPECT_FALSE(std::filesystem::exists(cut));
 }
 
 } // namespace

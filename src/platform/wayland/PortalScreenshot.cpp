@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wayland/PortalScreenshot.h"
 
-#include <QBuffer>
+#include "app/PictureDecoders.h"
+#include "core/Limits.h"
+#include "core/PictureFault.h"
+#include "platform/wayland/PortalFile.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QImage>
-#include <QImageReader>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
@@ -18,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -38,17 +46,18 @@ const char* const kRequestInterface = "org.freedesktop.portal.Request";
 // Bounds on what the portal's file may make us read and decode: far above
 // any screen wall, far below what would exhaust memory.
 constexpr off_t kMaxFileBytes = off_t(512) << 20;
-constexpr qint64 kMaxPixels = qint64(1) << 27;
 constexpr int kMaxSide = 32767;
 
 std::string Quoted(const std::string& s) { return "« " + s + " »"; }
 
-// The portal's answer to one request: Response(u code, a{sv} results).
+// The portal's answer to one request: Response(u code, a{sv} results),
+// or the portal's process leaving the bus before it answers.
 class ResponseWaiter : public QObject {
     Q_OBJECT
 public:
     std::optional<uint> code;
     QVariantMap results;
+    bool vanished = false;
     QEventLoop loop;
 
 public slots:
@@ -58,9 +67,53 @@ public slots:
         results = values;
         loop.quit();
     }
+    void onOwnerChanged(const QString&, const QString&, const QString&)
+    {
+        vanished = true;
+        loop.quit();
+    }
 };
 
-[[noreturn]] void ThrowBusError(const QDBusMessage& reply)
+// The portal as the messages name it: its bus name and, where the bus
+// tells, its program ("xdg-desktop-portal").
+QString PortalName(QDBusConnection& bus)
+{
+    QString name = kPortalService;
+    QDBusConnectionInterface* daemon = bus.interface();
+    const QDBusReply<uint> pid = daemon ? daemon->servicePid(kPortalService) : QDBusReply<uint>();
+    if (pid.isValid()) {
+        // The command's first word (the kernel's short name is cut at 15 bytes).
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid.value()));
+        if (command.open(QIODevice::ReadOnly)) {
+            const QByteArray first = command.read(4096).split('\0').value(0);
+            const QString program = QString::fromUtf8(first.mid(first.lastIndexOf('/') + 1));
+            if (!program.isEmpty())
+                name = program + ", " + name;
+        }
+    }
+    return name;
+}
+
+// Whether the desktop's permission store holds a refusal of screenshots
+// for programs outside a sandbox (the entry xdg-desktop-portal writes when
+// the user answers its dialog): after such a refusal the portal ends every
+// request with code 2 at once, as it does when it fails.
+bool ScreenshotsRefused(QDBusConnection& bus)
+{
+    QDBusMessage lookup = QDBusMessage::createMethodCall(
+        "org.freedesktop.impl.portal.PermissionStore", "/org/freedesktop/impl/portal/PermissionStore",
+        "org.freedesktop.impl.portal.PermissionStore", "Lookup");
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    lookup.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(lookup, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QMap<QString, QStringList> permissions;
+    reply.arguments().at(0).value<QDBusArgument>() >> permissions;
+    return permissions.value(QString()).contains(QStringLiteral("no"));
+}
+
+[[noreturn]] void ThrowBusError(const QDBusMessage& reply, const QString& portal)
 {
     const QString name = reply.errorName();
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner"
@@ -76,7 +129,7 @@ public slots:
                     "rien n'a été capturé.");
     if (name == "org.freedesktop.DBus.Error.NoReply" || name == "org.freedesktop.DBus.Error.Timeout")
         throw Error("le portail de bureau ne répond pas ; rien n'a été capturé.");
-    throw Error("le portail de bureau a refusé la demande de capture (" + name.toStdString() + " : "
+    throw Error("le portail de bureau (" + portal.toStdString() + ") a échoué (" + name.toStdString() + " : "
                 + reply.errorMessage().toStdString() + ") ; rien n'a été capturé.");
 }
 
@@ -129,32 +182,6 @@ std::string LocalPath(const std::string& uri)
     return path;
 }
 
-std::string Parent(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
-
-// Whether the file is one the portal wrote for this request: directly in a
-// temporary folder (the system's or the session's private one), fresh,
-// ours, with no other name.
-bool MadeForUs(const std::string& path, const struct stat& st, std::chrono::system_clock::time_point requestedAt)
-{
-    std::vector<std::string> temporary{"/tmp", "/var/tmp"};
-    for (const char* var : {"TMPDIR", "XDG_RUNTIME_DIR"})
-        if (const char* v = std::getenv(var); v && *v == '/') {
-            std::string dir = v;
-            while (dir.size() > 1 && dir.back() == '/')
-                dir.pop_back();
-            temporary.push_back(dir);
-        }
-    const std::string parent = Parent(path);
-    bool inTemporary = false;
-    for (const std::string& dir : temporary)
-        inTemporary = inTemporary || parent == dir;
-    const auto modified = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    // A little slack for file systems with coarse times.
-    return inTemporary && st.st_nlink == 1 && modified >= requestedAt - std::chrono::seconds(2);
-}
-
 struct Fd {
     int fd;
     ~Fd() { ::close(fd); }
@@ -162,7 +189,7 @@ struct Fd {
 
 } // namespace
 
-Bitmap ReadPortalPicture(const std::string& uri, std::chrono::system_clock::time_point requestedAt)
+Bitmap ReadPortalPicture(const std::string& uri, timespec requestedAt)
 {
     const std::string path = LocalPath(uri);
     // Nonblocking, so that a pipe planted under that name cannot hang us.
@@ -175,66 +202,65 @@ Bitmap ReadPortalPicture(const std::string& uri, std::chrono::system_clock::time
         ThrowFileError("Impossible de lire l'image rendue par le portail", path, err);
     }
     Fd guard{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    const std::optional<PortalFileFacts> facts = PortalFileFactsOf(fd);
+    if (!facts)
         ThrowFileError("Impossible de lire l'image rendue par le portail", path, errno);
-    if (!S_ISREG(st.st_mode))
+    if (!facts->regular)
         throw Error("l'image rendue par le portail " + Quoted(path)
                     + " n'est pas un fichier ordinaire : elle est refusée ; rien n'a été capturé.");
-    if (st.st_uid != ::geteuid())
+    if (facts->owner != ::geteuid())
         throw Error("l'image rendue par le portail " + Quoted(path)
                     + " appartient à un autre utilisateur : elle est refusée ; rien n'a été capturé.");
 
-    // Ours and made for this request: gone once read, whatever it holds.
-    struct stat named {};
-    if (MadeForUs(path, st, requestedAt) && ::lstat(path.c_str(), &named) == 0 && named.st_dev == st.st_dev
-        && named.st_ino == st.st_ino)
+    // Made for this request: gone once read, whatever it holds, wherever the
+    // desktop put it (a full screen must not stay in the Pictures folder
+    // after a zone was asked for). The name is removed only while it still
+    // names the file we opened.
+    struct stat opened {}, named {};
+    if (PortalMadeFileForRequest(*facts, ::geteuid(), requestedAt) && ::fstat(fd, &opened) == 0
+        && ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         ::unlink(path.c_str());
 
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        ThrowFileError("Impossible de lire l'image rendue par le portail", path, errno);
     if (st.st_size <= 0 || st.st_size > kMaxFileBytes)
         throw Error("l'image rendue par le portail " + Quoted(path) + " a une taille inattendue ("
                     + std::to_string(st.st_size) + " octets) ; rien n'a été capturé.");
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
+    std::vector<std::uint8_t> bytes(std::size_t(st.st_size));
+    std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             ThrowFileError("Impossible de lire l'image rendue par le portail", path, errno);
         if (n == 0)
             break;
-        done += n;
+        done += std::size_t(n);
     }
-    bytes.truncate(done);
+    bytes.resize(done);
 
     const auto unreadable = [&](const std::string& why) {
         return Error("l'image rendue par le portail " + Quoted(path) + " est illisible (" + why
                      + ") ; rien n'a été capturé.");
     };
-    if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) != 0)
         throw unreadable("ce n'est pas une image PNG");
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(int((kMaxPixels * 4) >> 20) + 1);
-    const QSize size = reader.size();
-    if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide
-        || qint64(size.width()) * size.height() > kMaxPixels)
-        throw unreadable("dimensions " + std::to_string(size.width()) + " × " + std::to_string(size.height())
-                         + " hors des limites");
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size)
-        throw unreadable(reader.errorString().toStdString());
-    image = image.convertToFormat(QImage::Format_BGR888);
-    if (image.isNull())
-        throw Error("mémoire insuffisante pour l'image rendue par le portail.");
-
-    Bitmap picture(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(picture.scanLine(y), image.constScanLine(y), std::size_t(image.width()) * 3);
-    return picture;
+    // libpng, as for the files a user opens: a file cut short is an error,
+    // never rows left as memory held them.
+    const SizeCheck checkSize = [&](std::int64_t width, std::int64_t height) {
+        if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || !PictureSizeAllowed(width, height))
+            throw unreadable("dimensions " + std::to_string(width) + " × " + std::to_string(height)
+                             + " hors des limites");
+    };
+    try {
+        // The screen's colours as they are: grim leaves the edges of an
+        // enlarged output partly transparent.
+        return ReadPngPicture(bytes.data(), bytes.size(), checkSize, 0, PngAlpha::Dropped);
+    } catch (const PictureFault& fault) {
+        throw unreadable(fault.what());
+    }
 }
 
 Bitmap TakePortalScreenshot(const PortalOptions& options)
@@ -256,9 +282,14 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     get << QString(kScreenshotInterface) << QStringLiteral("version");
     const QDBusMessage version = bus.call(get, QDBus::Block, callTimeout);
     if (version.type() == QDBusMessage::ErrorMessage)
-        ThrowBusError(version);
+        ThrowBusError(version, kPortalService);
+    const QString portal = PortalName(bus);
 
+    // A portal whose process ends before it answers (a crash) leaves the
+    // bus: said at once, not after the whole timeout.
     ResponseWaiter waiter;
+    QDBusServiceWatcher watcher(kPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, &waiter, &ResponseWaiter::onOwnerChanged);
     const QString token = NewToken();
     QString requestPath = RequestPath(bus, token);
     bus.connect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
@@ -271,12 +302,12 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     callOptions.insert("modal", true);
     callOptions.insert("interactive", options.interactive);
     call << QString() << callOptions;
-    const auto requestedAt = std::chrono::system_clock::now();
+    const timespec requestedAt = PortalRequestTime();
     const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeout);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         bus.disconnect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
                        SLOT(onResponse(uint, QVariantMap)));
-        ThrowBusError(reply);
+        ThrowBusError(reply, portal);
     }
     // Older portals chose the request's path themselves.
     const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
@@ -288,7 +319,7 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
                     SLOT(onResponse(uint, QVariantMap)));
     }
 
-    if (!waiter.code) {
+    if (!waiter.code && !waiter.vanished) {
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
@@ -298,6 +329,9 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     bus.disconnect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
                    SLOT(onResponse(uint, QVariantMap)));
 
+    if (!waiter.code && waiter.vanished)
+        throw Error("le portail de bureau (" + portal.toStdString()
+                    + ") s'est arrêté sans répondre à la demande de capture ; rien n'a été capturé.");
     if (!waiter.code) {
         // Take back the question, so that no dialog of the portal stays.
         bus.call(QDBusMessage::createMethodCall(kPortalService, requestPath, kRequestInterface, "Close"),
@@ -309,14 +343,21 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     switch (*waiter.code) {
     case 0:
         break;
-    case 1:
+    case 1: // the user cancelled
         throw PortalCancelled("capture annulée dans le portail de bureau : rien n'a été capturé.");
     default:
-        throw PortalCancelled("capture refusée par le portail de bureau : rien n'a été capturé.");
+        // "Ended in some other way": a stored refusal, or the portal or its
+        // back end failing (xdg-desktop-portal answers 2 when its back end
+        // crashed). Only the stored refusal is the user's.
+        if (!options.interactive && ScreenshotsRefused(bus))
+            throw PortalCancelled("capture refusée par le portail de bureau : rien n'a été capturé.");
+        throw Error("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la demande "
+                    "sans image (réponse " + std::to_string(*waiter.code) + ") ; rien n'a été capturé.");
     }
     const QString uri = waiter.results.value("uri").toString();
     if (uri.isEmpty())
-        throw Error("le portail de bureau a accepté la capture sans rendre d'image ; rien n'a été capturé.");
+        throw Error("le portail de bureau (" + portal.toStdString()
+                    + ") a accepté la capture sans rendre d'image ; rien n'a été capturé.");
     return ReadPortalPicture(uri.toStdString(), requestedAt);
 }
 

@@ -8,11 +8,13 @@
 #include "core/Errors.h"
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace ekx {
 
-// The user refused or cancelled the capture in the portal's own dialog.
+// The user cancelled the capture in the portal's dialog, or refused it
+// (there or, once for all, in the desktop's permission store).
 class PortalCancelled : public Error {
 public:
     using Error::Error;
@@ -26,16 +28,19 @@ struct PortalOptions {
 };
 
 // One picture of the whole screen, 24-bit, in device pixels. Throws
-// PortalCancelled when refused or cancelled, Error (French, naming the
-// cause) when there is no portal, no Screenshot in it, no answer in time or
-// no readable picture. Never a black picture in place of the screen.
+// PortalCancelled when the user refused or cancelled, Error (French, naming
+// the cause) when there is no portal, no Screenshot in it, no answer in
+// time, a portal that failed on its own (an error, an end without a picture
+// that no refusal explains, its process gone) or no readable picture.
+// Never a black picture in place of the screen.
 Bitmap TakePortalScreenshot(const PortalOptions& options = {});
 
 // The picture the portal answered with, read as untrusted input: a local
 // file:// URI, a regular file of ours opened without following a link,
-// a PNG of bounded size. The file is removed when it is one the portal
-// made for this request (fresh, in a temporary folder, of ours, not linked
-// elsewhere); a picture kept elsewhere by the desktop is left alone.
-Bitmap ReadPortalPicture(const std::string& uri, std::chrono::system_clock::time_point requestedAt);
+// a PNG of bounded size, refused when cut short. The file is removed once
+// read when the portal made it for this request (PortalMadeFileForRequest,
+// wherever it lies: a desktop's Pictures folder too); a file that existed
+// before the request (requestedAt: PortalRequestTime()) is left alone.
+Bitmap ReadPortalPicture(const std::string& uri, timespec requestedAt);
 
 } // namespace ekx
