@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "platform/PictureScreenSource.h"
+#include "platform/wayland/WlrootsScreenSource.h"
 #include "platform/Session.h"
 #include "platform/wayland/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
@@ -606,33 +607,36 @@ int Run(int argc, char** argv, const Plan& plan)
     GuiEnd gui{argc, argv};
     std::unique_ptr<ScreenSource> screen;
     if (IsWaylandSession()) {
-        // The portal's picture: Wayland lets no program read the screen
-        // itself, and an X11 grab of the session's Xwayland is black.
-        if (r.kind == CaptureKind::ActiveWindow)
+        // grim on wlroots desktops, else the portal's picture: Wayland lets
+        // no program read the screen itself, and an X11 grab of the
+        // session's Xwayland is black.
+        screen = std::make_unique<WlrootsScreenSource>(
+            [&](std::vector<ScreenOutput>& screens) {
+                Bitmap grabbed;
+                std::vector<ScreenOutput> logical;
+                GuiCall call;
+                call.op = GuiCall::PortalGrab;
+                call.grabbed = &grabbed;
+                call.screens = &logical;
+                call.windows = r.kind == CaptureKind::Select || r.edit;
+                GuiEntry* entry = LoadGui();
+                gui.loaded = true;
+                portalAsked = true;
+                const int status = entry(argc, argv, &call);
+                if (status == 1)
+                    throw Cancelled(call.message);
+                if (status != 0)
+                    throw Error(call.message);
+                // The picture covers every output, at the scale of the finest.
+                screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
+                return grabbed;
+            },
+            r.pointer);
+        if (r.kind == CaptureKind::ActiveWindow && !screen->tellsActiveWindow())
             Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
                  "l'écran entier.");
-        if (r.pointer)
+        if (r.pointer && !screen->drawsPointer())
             Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
-        screen = std::make_unique<PictureScreenSource>([&](std::vector<ScreenOutput>& screens) {
-            Bitmap grabbed;
-            std::vector<ScreenOutput> logical;
-            GuiCall call;
-            call.op = GuiCall::PortalGrab;
-            call.grabbed = &grabbed;
-            call.screens = &logical;
-            call.windows = r.kind == CaptureKind::Select || r.edit;
-            GuiEntry* entry = LoadGui();
-            gui.loaded = true;
-            portalAsked = true;
-            const int status = entry(argc, argv, &call);
-            if (status == 1)
-                throw Cancelled(call.message);
-            if (status != 0)
-                throw Error(call.message);
-            // The picture covers every output, at the scale of the finest.
-            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
-            return grabbed;
-        });
     } else {
         screen = XcbScreenSource::open();
         if (!screen)

@@ -29,6 +29,8 @@ public:
     void readRect(const Rect& rect, Bitmap& out) override;
     std::optional<CursorImage> cursor() override { return std::nullopt; }
     std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
+    bool tellsActiveWindow() override { return false; }
+    bool drawsPointer() override { return false; }
     std::vector<ScreenOutput> screens() override;
     // Where the primary screen lies in the picture.
     Rect primaryScreenRect() override;

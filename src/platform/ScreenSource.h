@@ -55,6 +55,12 @@ public:
     // The screens, in the order the system lists them; empty when it cannot
     // tell them apart.
     virtual std::vector<ScreenOutput> screens() { return {}; }
+    // Whether foregroundWindowRect() can answer at all, asked before the
+    // capture to warn when it cannot.
+    virtual bool tellsActiveWindow() { return true; }
+    // Whether a pointer asked for comes in the picture: drawn by us from
+    // cursor(), or by the source itself.
+    virtual bool drawsPointer() { return true; }
 };
 
 } // namespace ekx

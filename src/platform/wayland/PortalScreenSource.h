@@ -16,6 +16,12 @@ public:
     // area), where the session's portal shows one; nullptr where it does
     // not. Throws PortalCancelled when the user gives up.
     std::unique_ptr<Bitmap> pickWindow();
+
+protected:
+    // The whole layout at the finest output's scale.
+    virtual Bitmap takePicture();
+    // Where the primary screen's corner lies in such a picture.
+    static Point PrimaryInPicture(Point pictureSize);
 };
 
 } // namespace ekx
