@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,41 +105,64 @@ Bitmap DecodePpm(const std::uint8_t* data, std::size_t size)
 
 Bitmap ReadPpm(int fd)
 {
-    std::vector<std::uint8_t> buffer(kMaxHeader);
+    std::vector<std::uint8_t> head(kMaxHeader);
     std::size_t filled = 0;
-    std::optional<Header> h;
-    // Reads what is there, up to the end or `want` bytes; returns false at the end.
-    auto readSome = [&](std::size_t want) {
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data() + filled, want - filled);
-            if (n > 0) {
-                filled += std::size_t(n);
-                return true;
-            }
-            if (n == 0)
-                return false;
-            if (errno != EINTR)
+    // Reads up to `size` bytes at `to`, fewer only at the end of the input.
+    auto readFull = [fd](std::uint8_t* to, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, to + done, size - done);
+            if (n > 0)
+                done += std::size_t(n);
+            else if (n == 0)
+                break;
+            else if (errno != EINTR)
                 Bad(std::string("lecture impossible (") + std::strerror(errno) + ")");
         }
+        return done;
     };
-    while (!(h = ParseHeader(buffer.data(), filled))) {
+    std::optional<Header> h;
+    while (!(h = ParseHeader(head.data(), filled))) {
         if (filled == kMaxHeader)
             Bad("en-tête trop long");
-        if (!readSome(kMaxHeader))
+        const ssize_t n = ::read(fd, head.data() + filled, kMaxHeader - filled);
+        if (n == 0)
             Bad("fichier tronqué");
+        if (n < 0 && errno != EINTR)
+            Bad(std::string("lecture impossible (") + std::strerror(errno) + ")");
+        if (n > 0)
+            filled += std::size_t(n);
     }
-    const std::size_t total = h->length + std::size_t(h->width) * std::size_t(h->height) * 3;
-    if (filled > total)
-        Bad("données après l'image");
-    // One byte more than announced tells a longer input apart.
-    buffer.resize(total + 1);
-    while (filled <= total)
-        if (!readSome(total + 1))
-            break;
-    if (filled != total)
-        Bad(filled < total ? "fichier tronqué" : "données après l'image");
+    // The pixels straight into the picture's rows, turned to BGR there.
     Bitmap out(h->width, h->height);
-    RgbRowsToBitmap(buffer.data() + h->length, out);
+    const std::size_t rowBytes = std::size_t(h->width) * 3;
+    const std::size_t body = rowBytes * std::size_t(h->height);
+    std::size_t at = h->length; // pixel bytes already in head from here
+    const std::size_t early = filled - at;
+    if (early > body)
+        Bad("données après l'image");
+    // Rows without padding are read in one go to the end.
+    const bool contiguous = std::size_t(out.stride()) == rowBytes;
+    for (int y = 0; y < out.height(); ++y) {
+        std::uint8_t* row = out.scanLine(y);
+        const std::size_t span = contiguous ? body : rowBytes;
+        const std::size_t have = std::min(span, filled - at);
+        std::memcpy(row, head.data() + at, have);
+        at += have;
+        const std::size_t want = span - have;
+        if (readFull(row + have, want) != want)
+            Bad("fichier tronqué");
+        if (contiguous)
+            break;
+    }
+    std::uint8_t extra;
+    if (readFull(&extra, 1) != 0)
+        Bad("données après l'image");
+    for (int y = 0; y < out.height(); ++y) {
+        std::uint8_t* p = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x, p += 3)
+            std::swap(p[0], p[2]);
+    }
     return out;
 }
 

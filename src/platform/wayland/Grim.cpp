@@ -4,7 +4,11 @@
 #include "core/Errors.h"
 #include "core/Ppm.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +60,9 @@ std::optional<Bitmap> RunGrim(const GrimRequest& request)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
+    // grim writes a few KiB at a time: a larger pipe lets it run on
+    // without waiting for us at each write.
+    ::fcntl(pipeFds[1], F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -69,6 +76,16 @@ std::optional<Bitmap> RunGrim(const GrimRequest& request)
         ::close(pipeFds[0]);
         return std::nullopt;
     }
+    // A compositor that never answers does not hang us: grim is ended, and
+    // its pipe with it.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool read = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!wake.wait_for(lock, std::chrono::seconds(30), [&] { return read; }))
+            ::kill(pid, SIGKILL);
+    });
     std::optional<Bitmap> picture;
     bool unreadable = false;
     std::string why;
@@ -78,6 +95,12 @@ std::optional<Bitmap> RunGrim(const GrimRequest& request)
         unreadable = true;
         why = e.what();
     }
+    {
+        const std::lock_guard lock(mutex);
+        read = true;
+    }
+    wake.notify_one();
+    watchdog.join();
     ::close(pipeFds[0]);
     // A grim that still writes is ended: we read no more of it.
     if (unreadable)
