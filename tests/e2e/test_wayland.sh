@@ -10,7 +10,8 @@
 # bus, exit 2 and no file. sway offers screencopy: the program reads the
 # screen with grim itself, the portal only without grim; -a takes the
 # focused window's frame from sway (as grim -g reads it, at scale 1 and 2),
-# and without sway's socket the whole screen, saying so.
+# and so does the window's active window capture; without sway's socket the
+# whole screen, saying so.
 . "$(dirname "$0")/wayland_lib.sh"
 wl_prepare "$1" 640x480
 cc -O -o "$T/bin/wayland-pointer" "$(dirname "$0")/wayland_pointer.c" -l:libwayland-client.so.0 \
@@ -179,6 +180,31 @@ active_window() { # phase
   run "window-$1" "$binary" -a -o "$T/window-$1.png"
 }
 active_window 1
+# The window's "Capturer une fenêtre active": the window hides itself, the
+# focus goes back to the message, whose frame is captured.
+touch "$T/active-mark"
+QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/gui-active.out" 2>"$T/gui-active.err" &
+window=$!
+for _ in $(seq 100); do
+  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+swaymsg "[pid=$window] floating enable, move absolute position 300 200" >/dev/null
+for _ in $(seq 10); do
+  sleep 0.5
+  DISPLAY=$xdisplay xdotool mousemove --window "$id" 66 21 click 1
+  for _ in $(seq 20); do
+    grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path '*/instance-*/ekranixo.bmp' -newer "$T/active-mark" -size +0 2>/dev/null | head -1)
+    [ -n "$grab" ] && break
+    sleep 0.1
+  done
+  [ -n "$grab" ] && sleep 0.2 && cp "$grab" "$T/gui-active.bmp" && break
+done
+swaymsg "[pid=$window] kill" >/dev/null
+for _ in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+swaymsg '[class="Xmessage"] focus' >/dev/null
 swaymsg output HEADLESS-1 scale 2 >/dev/null
 active_window 2
 swaymsg output HEADLESS-1 scale 1 >/dev/null
@@ -255,6 +281,7 @@ for s in 1 2; do
   same "$T/window-$s.png" "$T/grim-window-$s.png"
   [ ! -s "$T/window-$s.err" ] || fail "-a at scale $s: unexpected message $(cat "$T/window-$s.err")"
 done
+same "$T/gui-active.bmp" "$T/grim-window-1.png"
 [ "$(cat "$T/frame-1")" = "100,80 204x127" ] || fail "the test window's frame is $(cat "$T/frame-1")"
 same "$T/nosway.png" "$T/grim-message.png"
 grep -q "fenêtre est active" "$T/nosway.err" || fail "-a without sway: no word about the active window: $(cat "$T/nosway.err")"
