@@ -106,9 +106,11 @@ par une notification, avec une vignette, et des boutons pour ouvrir le
 fichier ou le montrer dans son dossier quand il les permet ; rien quand
 aucun service de notification ne répond ni sans bus de session.
 
-Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
-les sorties du compositeur (la première est l'écran principal), placées
-dans son image de toutes les sorties.
+Sous Wayland, l'écran se lit par le portail de bureau ; sur sway et les
+autres bureaux wlroots, directement par grim quand il est installé et que
+le compositeur l'accepte. Les écrans sont les sorties du compositeur (la
+première est l'écran principal), placées dans son image de toutes les
+sorties ; sur sway, -a prend la fenêtre active que sway indique.
 
 Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation ou
 une sélection annulée ; 2 si la capture ou l'écriture a échoué, ou si le

@@ -37,6 +37,8 @@ public:
 
     // The picture everything is read from (taken now if not yet).
     const Bitmap& picture();
+    // Whether the picture has been taken.
+    bool taken() const { return !picture_.empty(); }
     // The next read takes a fresh picture.
     void discard()
     {

@@ -18,6 +18,12 @@ Bitmap WaylandWindowSource::takePicture()
     return PortalScreenSource::takePicture();
 }
 
+bool WaylandWindowSource::tellsActiveWindow()
+{
+    const auto outputs = SwayOutputs();
+    return outputs && !outputs->empty();
+}
+
 std::optional<Rect> WaylandWindowSource::foregroundWindowRect()
 {
     const auto outputs = SwayOutputs();

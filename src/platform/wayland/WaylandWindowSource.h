@@ -10,6 +10,7 @@ namespace ekx {
 class WaylandWindowSource : public PortalScreenSource {
 public:
     std::optional<Rect> foregroundWindowRect() override;
+    bool tellsActiveWindow() override;
 
 protected:
     Bitmap takePicture() override;

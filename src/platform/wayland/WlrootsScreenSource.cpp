@@ -38,14 +38,15 @@ Bitmap WlrootsScreenSource::take(TakeWithScreens& portal, bool pointer, std::vec
 
 std::vector<ScreenOutput> WlrootsScreenSource::screens()
 {
-    if (!sway_)
+    // Once there is a picture, the outputs are placed in it as it is.
+    if (!sway_ || taken())
         return PictureScreenSource::screens();
     return ScreensInPicture(SwayLayoutLogical(*sway_), SwayPictureSize(*sway_));
 }
 
 Rect WlrootsScreenSource::primaryScreenRect()
 {
-    if (!sway_)
+    if (!sway_ || taken())
         return PictureScreenSource::primaryScreenRect();
     for (const ScreenOutput& s : screens())
         if (s.primary)
