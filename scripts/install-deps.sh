@@ -44,6 +44,8 @@ test_pkgs=(
   # a real Wayland session: headless sway with Xwayland, the desktop portal
   # and its wlr and gtk back ends, grim as the independent reader
   sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim
+  # sway's answers read in the tests
+  jq
 )
 
 want=("${run_pkgs[@]}")

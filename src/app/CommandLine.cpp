@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "platform/PictureScreenSource.h"
+#include "platform/wayland/WlrootsScreenSource.h"
 #include "platform/Session.h"
 #include "platform/wayland/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
@@ -105,10 +106,13 @@ par une notification, avec une vignette, et des boutons pour ouvrir le
 fichier ou le montrer dans son dossier quand il les permet ; rien quand
 aucun service de notification ne répond ni sans bus de session.
 
-Sous Wayland, l'écran se lit par le portail de bureau : les écrans sont
-les sorties du compositeur (la première est l'écran principal), placées
-dans son image de toutes les sorties ; --list-screens ne lui demande rien.
-Le fichier que le portail écrit pour la capture est effacé une fois lu.
+Sous Wayland, l'écran se lit par le portail de bureau ; sur sway et les
+autres bureaux wlroots, directement par grim quand il est installé et que
+le compositeur l'accepte. Les écrans sont les sorties du compositeur (la
+première est l'écran principal), placées dans son image de toutes les
+sorties ; sur sway, -a prend la fenêtre active que sway indique.
+--list-screens ne prend aucune image. Le fichier que le portail écrit pour
+la capture est effacé une fois lu.
 
 Code de sortie : 0 si tout a réussi ; 1 pour une erreur d'utilisation, une
 sélection annulée, une capture annulée ou refusée dans le portail ; 2 si la
@@ -607,46 +611,49 @@ int Run(int argc, char** argv, const Plan& plan)
     GuiEnd gui{argc, argv};
     std::unique_ptr<ScreenSource> screen;
     if (IsWaylandSession()) {
-        // The portal's picture: Wayland lets no program read the screen
-        // itself, and an X11 grab of the session's Xwayland is black.
-        if (r.kind == CaptureKind::ActiveWindow)
+        // grim on wlroots desktops, else the portal's picture: Wayland lets
+        // no program read the screen itself, and an X11 grab of the
+        // session's Xwayland is black.
+        screen = std::make_unique<WlrootsScreenSource>(
+            [&](std::vector<ScreenOutput>& screens) {
+                Bitmap grabbed;
+                std::vector<ScreenOutput> logical;
+                GuiCall call;
+                call.op = GuiCall::PortalGrab;
+                call.grabbed = &grabbed;
+                call.screens = &logical;
+                call.windows = r.kind == CaptureKind::Select || r.edit;
+                GuiEntry* entry = LoadGui();
+                gui.loaded = true;
+                portalAsked = true;
+                const int status = entry(argc, argv, &call);
+                if (status == 1)
+                    throw Cancelled(call.message);
+                if (status != 0)
+                    throw Error(call.message);
+                // The picture covers every output, at the scale of the finest.
+                screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
+                return grabbed;
+            },
+            r.pointer, [&] {
+                // The outputs themselves: listing them or checking a name
+                // asks the portal nothing.
+                std::vector<ScreenOutput> logical;
+                std::vector<double> scales;
+                GuiCall call;
+                call.op = GuiCall::ScreenLayout;
+                call.screens = &logical;
+                call.scales = &scales;
+                GuiEntry* entry = LoadGui();
+                gui.loaded = true;
+                entry(argc, argv, &call);
+                return ScreensInLayout(logical, scales);
+            });
+        if (r.kind == CaptureKind::ActiveWindow && !screen->tellsActiveWindow())
             Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
                  "l'écran entier.");
-        if (r.pointer)
+        if (r.pointer && !screen->drawsPointer())
             Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
-        screen = std::make_unique<PictureScreenSource>([&](std::vector<ScreenOutput>& screens) {
-            Bitmap grabbed;
-            std::vector<ScreenOutput> logical;
-            GuiCall call;
-            call.op = GuiCall::PortalGrab;
-            call.grabbed = &grabbed;
-            call.screens = &logical;
-            call.windows = r.kind == CaptureKind::Select || r.edit;
-            GuiEntry* entry = LoadGui();
-            gui.loaded = true;
-            portalAsked = true;
-            const int status = entry(argc, argv, &call);
-            if (status == 1)
-                throw Cancelled(call.message);
-            if (status != 0)
-                throw Error(call.message);
-            // The picture covers every output, at the scale of the finest.
-            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
-            return grabbed;
-        }, [&] {
-            // The outputs themselves: listing them or checking a name asks
-            // the portal nothing.
-            std::vector<ScreenOutput> logical;
-            std::vector<double> scales;
-            GuiCall call;
-            call.op = GuiCall::ScreenLayout;
-            call.screens = &logical;
-            call.scales = &scales;
-            GuiEntry* entry = LoadGui();
-            gui.loaded = true;
-            entry(argc, argv, &call);
-            return ScreensInLayout(logical, scales);
-        });
     } else {
         screen = XcbScreenSource::open();
         if (!screen)

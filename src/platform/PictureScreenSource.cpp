@@ -69,7 +69,10 @@ Rect PictureScreenSource::workArea() { return desktopRect(); }
 void PictureScreenSource::readRect(const Rect& rect, Bitmap& out)
 {
     const Bitmap& p = picture();
-    out.reset(out.width(), out.height());
+    // Black where the rectangle leaves the picture; within it, every pixel
+    // is written.
+    if (rect.left < 0 || rect.top < 0 || rect.left + out.width() > p.width() || rect.top + out.height() > p.height())
+        out.reset(out.width(), out.height());
     CopyRect(p, out, -rect.left, -rect.top);
 }
 

@@ -32,6 +32,8 @@ public:
     void readRect(const Rect& rect, Bitmap& out) override;
     std::optional<CursorImage> cursor() override { return std::nullopt; }
     std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
+    bool tellsActiveWindow() override { return false; }
+    bool drawsPointer() override { return false; }
     std::vector<ScreenOutput> screens() override;
     // The screens of the picture once taken; before, the layout's, when one
     // was given (else the picture is taken).
@@ -41,6 +43,8 @@ public:
 
     // The picture everything is read from (taken now if not yet).
     const Bitmap& picture();
+    // Whether the picture has been taken.
+    bool taken() const { return !picture_.empty(); }
     // The next read takes a fresh picture.
     void discard()
     {

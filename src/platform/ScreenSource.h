@@ -59,6 +59,12 @@ public:
     // screen means taking a picture (a Wayland session's portal), listing
     // the screens must not take one.
     virtual std::vector<ScreenOutput> layout() { return screens(); }
+    // Whether foregroundWindowRect() can answer at all, asked before the
+    // capture to warn when it cannot.
+    virtual bool tellsActiveWindow() { return true; }
+    // Whether a pointer asked for comes in the picture: drawn by us from
+    // cursor(), or by the source itself.
+    virtual bool drawsPointer() { return true; }
 };
 
 } // namespace ekx

@@ -7,7 +7,11 @@
 # desktop capture, the copy read back after the program has quit, a zone
 # dragged on the overlay (on Xwayland and on Qt's Wayland plugin) and each
 # output of a layout of two, one or both at scale 2; with no portal on the
-# bus, exit 2 and no file.
+# bus, exit 2 and no file. sway offers screencopy: the program reads the
+# screen with grim itself, the portal only without grim; -a takes the
+# focused window's frame from sway (as grim -g reads it, at scale 1 and 2),
+# and so does the window's active window capture; without sway's socket the
+# whole screen, saying so.
 . "$(dirname "$0")/wayland_lib.sh"
 wl_prepare "$1" 640x480
 cc -O -o "$T/bin/wayland-pointer" "$(dirname "$0")/wayland_pointer.c" -l:libwayland-client.so.0 \
@@ -28,26 +32,36 @@ cat >"$T/bare.conf" <<C
 C
 dbus-daemon --config-file="$T/bare.conf" --nofork >/dev/null 2>&1 &
 for _ in $(seq 50); do [ -S "$T/bare-bus" ] && break; sleep 0.1; done
+# No grim on PATH: the portal's route.
+mkdir "$T/nogrim"
+# grim as the program runs it, its arguments written down.
+mkdir "$T/spy"
+printf '#!/bin/sh\necho "$*" >>"%s/grim-calls"\nexec /usr/bin/grim "$@"\n' "$T" >"$T/spy/grim"
+chmod +x "$T/spy/grim"
 run() { # name, then the command line: status, standard error kept
   local name=$1 status=0
   shift
   "$@" >"$T/$name.out" 2>"$T/$name.err" || status=$?
   echo "$status" >"$T/$name.status"
 }
-run noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
-run noportal-screen env DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" --screen 0 -o "$T/noportal-screen.png"
+run noportal env PATH="$T/nogrim" DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" -f -o "$T/noportal.png"
+run noportal-screen env PATH="$T/nogrim" DBUS_SESSION_BUS_ADDRESS="unix:path=$T/bare-bus" "$binary" --screen 0 -o "$T/noportal-screen.png"
 mkdir -m 700 "$T/nobus-runtime" # a runtime folder with no bus in it
-run nobus env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$T/nobus-runtime" "$binary" -f -o "$T/nobus.png"
+run nobus env -u DBUS_SESSION_BUS_ADDRESS PATH="$T/nogrim" XDG_RUNTIME_DIR="$T/nobus-runtime" "$binary" -f -o "$T/nobus.png"
 
 wl_start_portals
 
 grim "$T/grim.png"
 grim -g "10,20 300x200" "$T/grim-region.png"
-run full "$binary" -f -o "$T/full.png"
+run full env PATH="$T/spy:$PATH" "$binary" -f -o "$T/full.png"
+run nogrim env PATH="$T/nogrim" "$binary" -f -o "$T/nogrim.png"
+run nogrim-region env PATH="$T/nogrim" "$binary" -r 10,20,300,200 -o "$T/nogrim-region.png"
+grim -o HEADLESS-1 "$T/grim-output.png"
+run screen "$binary" --screen HEADLESS-1 -o "$T/screen.png"
 run xwayland env DISPLAY="$xdisplay" "$binary" -f -o "$T/xwayland.png"
 run onlyx env -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland DISPLAY="$xdisplay" "$binary" -f -o "$T/onlyx.png"
 run region "$binary" -r 10,20,300,200 -o "$T/region.png"
-run active "$binary" -a -p -o "$T/active.png"
+run active env -u SWAYSOCK PATH="$T/nogrim" "$binary" -a -p -o "$T/active.png"
 # The copy outlives us (wl-copy serves it), and reading our output does not
 # wait for it.
 printed=$(timeout 20 "$binary" -f -c -o "$T/clip-file.png" 2>"$T/clip.err"); echo "$?" >"$T/clip.status"
@@ -125,6 +139,10 @@ pointer=$!
 exec 3>"$T/pointer.fifo"
 for _ in $(seq 50); do [ -s "$T/pointer.out" ] && break; sleep 0.1; done
 echo "move 620 470 640 480" >&3
+# The pointer where it is asked for, drawn by grim as grim draws it.
+sleep 0.5
+grim -c "$T/grim-pointer.png"
+run pointer env PATH="$T/spy:$PATH" "$binary" -f -p -o "$T/pointer.png"
 "$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
 zone=$!
 for _ in $(seq 100); do
@@ -137,6 +155,65 @@ for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
 kill "$zone" 2>/dev/null
 wait "$zone"; echo "$?" >"$T/native-zone.status"
 wait "$pointer"
+
+# The active window: an X11 window on Xwayland, floating at a known place
+# with the focus; its frame (sway's rectangle and the title bar above it)
+# read by grim, at scale 1 and 2.
+settle() { # until the screen shows the same picture twice running
+  grim "$T/settle-a.png"
+  for _ in $(seq 50); do
+    sleep 0.1
+    grim "$T/settle-b.png"
+    cmp -s "$T/settle-a.png" "$T/settle-b.png" && return
+    mv "$T/settle-b.png" "$T/settle-a.png"
+  done
+}
+DISPLAY=$xdisplay xmessage -geometry 200x100 "Ekranix" >/dev/null 2>&1 &
+message=$!
+for _ in $(seq 100); do swaymsg -t get_tree 2>/dev/null | grep -q '"class": "Xmessage"' && break; sleep 0.1; done
+swaymsg '[class="Xmessage"] floating enable, move absolute position 100 80, focus' >/dev/null
+active_window() { # phase
+  settle
+  swaymsg -t get_tree | jq -r '.. | objects | select(.focused == true)
+    | "\(.rect.x),\(.rect.y - .deco_rect.height) \(.rect.width)x\(.rect.height + .deco_rect.height)"' >"$T/frame-$1"
+  grim -g "$(cat "$T/frame-$1")" "$T/grim-window-$1.png"
+  run "window-$1" "$binary" -a -o "$T/window-$1.png"
+}
+active_window 1
+# The window's "Capturer une fenêtre active": the window hides itself, the
+# focus goes back to the message, whose frame is captured.
+touch "$T/active-mark"
+QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/gui-active.out" 2>"$T/gui-active.err" &
+window=$!
+for _ in $(seq 100); do
+  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
+  sleep 0.1
+done
+swaymsg "[pid=$window] floating enable, move absolute position 300 200" >/dev/null
+for _ in $(seq 10); do
+  sleep 0.5
+  DISPLAY=$xdisplay xdotool mousemove --window "$id" 66 21 click 1
+  for _ in $(seq 20); do
+    grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path '*/instance-*/ekranixo.bmp' -newer "$T/active-mark" -size +0 2>/dev/null | head -1)
+    [ -n "$grab" ] && break
+    sleep 0.1
+  done
+  [ -n "$grab" ] && sleep 0.2 && cp "$grab" "$T/gui-active.bmp" && break
+done
+swaymsg "[pid=$window] kill" >/dev/null
+for _ in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+swaymsg '[class="Xmessage"] focus' >/dev/null
+swaymsg output HEADLESS-1 scale 2 >/dev/null
+active_window 2
+swaymsg output HEADLESS-1 scale 1 >/dev/null
+settle
+grim "$T/grim-message.png"
+run nosway env -u SWAYSOCK "$binary" -a -o "$T/nosway.png"
+kill "$message"
+wait "$message" 2>/dev/null
+settle
 
 # Two outputs: the second at scale 2, right of the first and lower; then
 # both at scale 2, the primary (the first) right of the other. The portal's
@@ -153,6 +230,9 @@ screens() { # phase
     cmp -s "$T/grim-$p.png" "$T/grim-$p-again.png" && break
     mv "$T/grim-$p-again.png" "$T/grim-$p.png"
   done
+  # Where the scales differ, grim's picture has a coarser output's edge
+  # partly transparent: its PPM gives those pixels over black, as ours.
+  grim -t ppm "$T/grim-$p.ppm"
   "$binary" --list-screens >"$T/list-$p.out" 2>"$T/list-$p.err"
   grim -o HEADLESS-1 "$T/grim-$p-1.png"
   grim -o HEADLESS-2 "$T/grim-$p-2.png"
@@ -183,13 +263,28 @@ grep -q . "$T/grim.png" || fail "grim read nothing: $(tail -3 "$T/sway.log")"
 # The screen shows the picture, so equal captures are not both black.
 same "$T/grim.png" "$T/bg.png"
 
-for case in full xwayland onlyx region active clip zone; do
+for case in full xwayland onlyx region active clip zone nogrim nogrim-region screen pointer window-1 window-2 nosway; do
   status $case 0
 done
 same "$T/full.png" "$T/grim.png"
 same "$T/xwayland.png" "$T/grim.png"
 same "$T/onlyx.png" "$T/grim.png"
 same "$T/region.png" "$T/grim-region.png"
+same "$T/nogrim.png" "$T/grim.png"
+same "$T/nogrim-region.png" "$T/grim-region.png"
+same "$T/screen.png" "$T/grim-output.png"
+# The pointer is in the picture, and only when asked for.
+same "$T/pointer.png" "$T/grim-pointer.png"
+! cmp -s "$T/grim-pointer.png" "$T/grim.png" || fail "grim -c drew no pointer: -p is not tested"
+[ "$(cat "$T/grim-calls")" = "$(printf -- '-t ppm -\n-t ppm -c -')" ] || fail "grim was run as: $(cat "$T/grim-calls")"
+for s in 1 2; do
+  same "$T/window-$s.png" "$T/grim-window-$s.png"
+  [ ! -s "$T/window-$s.err" ] || fail "-a at scale $s: unexpected message $(cat "$T/window-$s.err")"
+done
+same "$T/gui-active.bmp" "$T/grim-window-1.png"
+[ "$(cat "$T/frame-1")" = "100,80 204x127" ] || fail "the test window's frame is $(cat "$T/frame-1")"
+same "$T/nosway.png" "$T/grim-message.png"
+grep -q "fenêtre est active" "$T/nosway.err" || fail "-a without sway: no word about the active window: $(cat "$T/nosway.err")"
 same "$T/active.png" "$T/grim.png"
 same "$T/clip.png" "$T/grim.png"
 same "$T/zone.png" "$T/grim-zone.png"
@@ -207,7 +302,7 @@ same "$T/window-clip.png" "$T/grim.png"
 
 # The primary output at the picture's scale is grim's reading of it; at a
 # coarser scale than the picture, its part of grim's whole picture.
-convert "$T/grim-mixed.png" -crop 1280x960+0+0 +repage "PNG24:$T/grim-mixed-1.png"
+convert "$T/grim-mixed.ppm" -crop 1280x960+0+0 +repage "PNG24:$T/grim-mixed-1.png"
 [ "$(cat "$T/list-mixed.out")" = "$(printf '0 HEADLESS-1 1280x960+0+0 principal\n1 HEADLESS-2 400x300+1280+200')" ] \
   || fail "--list-screens printed: $(cat "$T/list-mixed.out" "$T/list-mixed.err")"
 [ "$(cat "$T/list-double.out")" = "$(printf '0 HEADLESS-1 640x480+400+100 principal\n1 HEADLESS-2 400x300+0+0')" ] \
@@ -219,7 +314,7 @@ for p in mixed double; do
   same "$T/f-$p.png" "$T/grim-$p-1.png"
   same "$T/number-$p.png" "$T/grim-$p-1.png"
   same "$T/name-$p.png" "$T/grim-$p-2.png"
-  same "$T/all-$p.png" "$T/grim-$p.png"
+  same "$T/all-$p.png" "$T/grim-$p.ppm"
 done
 
 for case in noportal noportal-screen nobus; do

@@ -10,7 +10,7 @@
 # Inside:   . "$T/wayland_lib.sh"; wl_start SIZE; wl_start_portals
 set -euo pipefail
 
-WL_COMMANDS=(sway swaybg swaymsg grim pipewire Xwayland dbus-run-session dbus-daemon gdbus convert compare runuser
+WL_COMMANDS=(sway swaybg swaymsg grim jq xmessage pipewire Xwayland dbus-run-session dbus-daemon gdbus convert compare runuser
              setsid xdotool wl-copy wl-paste
              /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk)
 

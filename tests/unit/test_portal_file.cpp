@@ -89,8 +89,9 @@ TEST(PortalFile, RealFilesAgainstTheRequestsTime)
     const bool birthKept = PortalFileFactsOf(fd)->born.has_value();
     ::close(fd);
     // Without a birth time the change time stands for it, and a write moves it.
-    if (birthKept)
+    if (birthKept) {
         EXPECT_FALSE(ours(before, requestedAt));
+    }
     EXPECT_FALSE(ours(linked, requestedAt));
     EXPECT_FALSE(ours(dir / "link.png", requestedAt)) << "a symbolic link, even to a fresh file";
     EXPECT_FALSE(ours(dir / "fifo.png", requestedAt));

@@ -380,8 +380,9 @@ TEST_F(PortalBus, RefusalCancelsSilenceTimesOutAndMissingPortalsAreNamed)
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
         // A portal that answered, and failed, is named.
         for (const std::string failed : {"a échoué", "s'est arrêté sans répondre", "sans rendre d'image"})
-            if (c.text == failed)
+            if (c.text == failed) {
                 EXPECT_NE(text.find(kService), std::string::npos) << text;
+            }
         EXPECT_EQ(cancelled, c.cancelled);
         TearDown();
     }

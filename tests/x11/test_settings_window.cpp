@@ -161,21 +161,35 @@ TEST_F(SettingsOnDesktop, NameBoxHasTheKeyboardAfterTheFolderChooser)
     BurstCounter = 7;
 
     // The chooser runs its own event loop: it is answered from inside it,
-    // with Enter typed as a user would once it has the keyboard.
+    // with Enter typed as a user would once it has the keyboard. A key the
+    // server delivered before the dialog took the focus is typed again; a
+    // dialog that never takes it is closed, so the test fails, never hangs.
     QFileDialog* chooser = nullptr;
+    int ticks = 0, typed = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (chooser || !dialog || QApplication::activeWindow() != dialog)
+        if (!dialog || (chooser && dialog != chooser))
             return;
-        chooser = dialog;
-        dialog->setDirectory(QString::fromStdString(files.path()));
+        if (!chooser) {
+            if (QApplication::activeWindow() != dialog)
+                return;
+            chooser = dialog;
+            dialog->setDirectory(QString::fromStdString(files.path()));
+        }
+        if (ticks++ % 25 != 0)
+            return;
+        if (++typed > 20) {
+            dialog->reject();
+            return;
+        }
         QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     });
     answer.start(20);
     ASSERT_TRUE(ClickOn(form5->mode_rafale, {8, form5->mode_rafale->height() / 2}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chooser && !QApplication::activeModalWidget(); }));
     answer.stop();
+    ASSERT_LE(typed, 20) << "the chooser never took Enter";
     EXPECT_EQ(form5->BurstFolder, files.path());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form5.get(); }));

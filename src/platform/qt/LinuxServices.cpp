@@ -2,7 +2,7 @@
 #include "platform/qt/LinuxServices.h"
 
 #include "platform/Session.h"
-#include "platform/wayland/PortalScreenSource.h"
+#include "platform/wayland/WaylandWindowSource.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "core/Errors.h"
 
@@ -22,7 +22,7 @@ LinuxServices::LinuxServices()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (IsWaylandSession()) {
         // Also when Qt runs on the session's Xwayland: its X11 root is black.
-        screen_ = std::make_unique<PortalScreenSource>();
+        screen_ = std::make_unique<WaylandWindowSource>();
     } else if (x11 && x11->connection()) {
         // Qt's own connection keeps our hide requests and our grabs in order.
         screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);

@@ -12,12 +12,10 @@
 
 namespace ekx {
 
-void PortalScreenSource::readRect(const Rect& rect, Bitmap& out)
+Bitmap PortalScreenSource::takePicture() { return TakePortalScreenshot(); }
+
+Point PortalScreenSource::PrimaryInPicture(Point pictureSize)
 {
-    const Bitmap picture = TakePortalScreenshot();
-    // The picture covers every output from the layout's top-left corner, at
-    // the finest output's scale; our coordinates start at the primary
-    // screen's corner in it.
     std::vector<ScreenOutput> logical;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* s : QGuiApplication::screens()) {
@@ -25,9 +23,19 @@ void PortalScreenSource::readRect(const Rect& rect, Bitmap& out)
         logical.push_back({{}, {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, s == primary});
     }
     Point origin;
-    for (const ScreenOutput& s : ScreensInPicture(logical, {picture.width(), picture.height()}))
+    for (const ScreenOutput& s : ScreensInPicture(logical, pictureSize))
         if (s.primary)
             origin = {s.rect.left, s.rect.top};
+    return origin;
+}
+
+void PortalScreenSource::readRect(const Rect& rect, Bitmap& out)
+{
+    const Bitmap picture = takePicture();
+    // The picture covers every output from the layout's top-left corner, at
+    // the finest output's scale; our coordinates start at the primary
+    // screen's corner in it.
+    const Point origin = PrimaryInPicture({picture.width(), picture.height()});
     out.reset(out.width(), out.height());
     CopyRect(picture, out, -(origin.x + rect.left), -(origin.y + rect.top));
 }

@@ -12,10 +12,19 @@ namespace ekx {
 class PortalScreenSource : public QtScreenSource {
 public:
     void readRect(const Rect& rect, Bitmap& out) override;
+    // Wayland tells neither the active window nor the pointer.
+    bool tellsActiveWindow() override { return false; }
+    bool drawsPointer() override { return false; }
     // What the user picks in the compositor's own picker (a window, an
     // area), where the session's portal shows one; nullptr where it does
     // not. Throws PortalCancelled when the user gives up.
     std::unique_ptr<Bitmap> pickWindow();
+
+protected:
+    // The whole layout at the finest output's scale.
+    virtual Bitmap takePicture();
+    // Where the primary screen's corner lies in such a picture.
+    static Point PrimaryInPicture(Point pictureSize);
 };
 
 } // namespace ekx
