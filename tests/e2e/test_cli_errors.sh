@@ -71,10 +71,15 @@ expect 1 "option inconnue « \$'--a\\tb' »" -f -o x.png "$(printf -- '--a\tb')"
 
 # Help and version: standard output, status 0; a failed write of it is not.
 
-"$binary" --help | grep -q '^Utilisation : ekranix' || fail "--help"
-"$binary" -h | grep -q -- '--region X,Y,L,H' || fail "-h"
-"$binary" -h | grep -q -- '--png-level N' || fail "-h: --png-level"
-"$binary" --version | grep -q '^Ekranix [0-9]' || fail "--version"
+# Read whole first: grep -q leaves at its first match, and the program's
+# next write would then meet a closed pipe.
+help=$("$binary" --help) || fail "--help: status $?"
+grep -q '^Utilisation : ekranix' <<<"$help" || fail "--help"
+help=$("$binary" -h) || fail "-h: status $?"
+grep -q -- '--region X,Y,L,H' <<<"$help" || fail "-h"
+grep -q -- '--png-level N' <<<"$help" || fail "-h: --png-level"
+version=$("$binary" --version) || fail "--version: status $?"
+grep -q '^Ekranix [0-9]' <<<"$version" || fail "--version"
 for option in --version --help; do
   status=0
   "$binary" $option >/dev/full 2>"$E2E_TMP/stderr" || status=$?

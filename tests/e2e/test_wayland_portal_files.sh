@@ -23,10 +23,15 @@ set -u
 binary=$T/bin/ekranix
 H=$T/home
 wl_start 640x480
+# The portal's route: a grim that fails, as on a compositor without
+# screencopy, leaves the capture to the portal.
+mkdir -p "$T/failing-grim"
+printf '#!/bin/sh\nexit 1\n' >"$T/failing-grim/grim"
+chmod +x "$T/failing-grim/grim"
 run() { # name, then the command line: status, standard error kept
   local name=$1 status=0
   shift
-  HOME=$H "$@" >"$T/$name.out" 2>"$T/$name.err" || status=$?
+  HOME=$H PATH="$T/failing-grim:$PATH" "$@" >"$T/$name.out" 2>"$T/$name.err" || status=$?
   echo "$status" >"$T/$name.status"
 }
 portal() { # the stand-in's options
