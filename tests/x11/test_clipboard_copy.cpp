@@ -32,7 +32,9 @@ QByteArray ReadClipboard(const QString& type)
                                       QStringLiteral("-t"), type});
     if (!p.waitForStarted())
         return {};
-    while (!p.waitForFinished(10))
+    // processEvents() may see xclip's end first: then waitForFinished()
+    // says false for ever, so the state is asked too.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(10))
         QCoreApplication::processEvents();
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }

@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QProcess>
 #include <QTest>
@@ -38,7 +39,12 @@ bool Xdo(const QStringList& args)
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForStarted())
         return false;
-    while (!p.waitForFinished(10))
+    // A dialog the click opens runs its own loop inside processEvents(),
+    // where the end of xdotool may be seen: then waitForFinished() says
+    // false for ever, so the state is asked too.
+    QElapsedTimer waited;
+    waited.start();
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(10) && waited.elapsed() < 60000)
         QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     return p.exitCode() == 0;
