@@ -484,16 +484,7 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     const int fd = ::memfd_create("ekranix-notification", MFD_CLOEXEC);
     if (fd < 0)
         return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    if (done != bytes.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (!WriteAll(fd, bytes.data(), bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         return;
     }

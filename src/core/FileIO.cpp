@@ -356,6 +356,20 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t max
     return ReadWholeFd(in.fd, path, maxSize);
 }
 
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};

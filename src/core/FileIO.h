@@ -79,6 +79,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t max
 // The same from a descriptor opened by the caller (read from its position).
 std::vector<std::uint8_t> ReadWholeFd(int fd, const std::string& shownName, std::size_t maxSize = kMaxReadSize);
 
+// Writes all of data to fd, resumed after short writes and interruptions;
+// false when the descriptor refused part of it.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+
 bool FileExists(const std::string& path);
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path);

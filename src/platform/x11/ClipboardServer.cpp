@@ -279,18 +279,10 @@ bool StartClipboardServer(const Bitmap& picture, const std::string& program)
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
+    const bool written = WriteAll(fd, bytes.data(), bytes.size());
     ::close(fd);
     int ready[2];
-    if (done != bytes.size() || ::pipe2(ready, O_CLOEXEC) != 0) {
+    if (!written || ::pipe2(ready, O_CLOEXEC) != 0) {
         DeleteFile(path);
         return false;
     }
