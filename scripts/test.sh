@@ -25,13 +25,21 @@ unset DBUS_SESSION_BUS_ADDRESS
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE
 
 run_ctest() { # build dir
-  dbus-run-session -- ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 600
+  dbus-run-session -- ctest --test-dir "$1" --output-on-failure -j"$jobs" --timeout 600 -LE desktop
 }
 
 echo "== Build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 run_ctest build
+
+echo "== Desktop sessions (GNOME Shell, KWin): started now, beside the stages below"
+desktop_log=$root/build/desktop-tests.log
+(
+  dbus-run-session -- ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900 -L desktop \
+    >"$desktop_log" 2>&1
+) &
+desktop_pid=$!
 
 echo "== Debian package: built, installed, run, removed"
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DEKRANIX_TESTS=OFF -DEKRANIX_BENCH=OFF >/dev/null
@@ -61,3 +69,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEKRANIX_SANITIZE=ad
   -DEKRANIX_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 run_ctest build-asan
+
+echo "== Desktop sessions"
+desktop_status=0
+wait "$desktop_pid" || desktop_status=$?
+cat "$desktop_log"
+exit "$desktop_status"
