@@ -10,6 +10,8 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "platform/PictureScreenSource.h"
+#include "platform/wayland/KWinScreenSource.h"
+#include "platform/wayland/KWinScreenshot.h"
 #include "platform/wayland/WlrootsScreenSource.h"
 #include "platform/Session.h"
 #include "platform/wayland/WlCopy.h"
@@ -605,41 +607,50 @@ int Run(int argc, char** argv, const Plan& plan)
         // grim on wlroots desktops, else the portal's picture: Wayland lets
         // no program read the screen itself, and an X11 grab of the
         // session's Xwayland is black.
-        screen = std::make_unique<WlrootsScreenSource>(
-            [&](std::vector<ScreenOutput>& screens) {
-                Bitmap grabbed;
-                std::vector<ScreenOutput> logical;
-                GuiCall call;
-                call.op = GuiCall::PortalGrab;
-                call.grabbed = &grabbed;
-                call.screens = &logical;
-                call.windows = r.kind == CaptureKind::Select || r.edit;
-                GuiEntry* entry = LoadGui();
-                gui.loaded = true;
-                portalAsked = true;
-                const int status = entry(argc, argv, &call);
-                if (status == 1)
-                    throw Cancelled(call.message);
-                if (status != 0)
-                    throw Error(call.message);
-                // The picture covers every output, at the scale of the finest.
-                screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
-                return grabbed;
-            },
-            r.pointer, [&] {
-                // The outputs themselves: listing them or checking a name
-                // asks the portal nothing.
-                std::vector<ScreenOutput> logical;
-                std::vector<double> scales;
-                GuiCall call;
-                call.op = GuiCall::ScreenLayout;
-                call.screens = &logical;
-                call.scales = &scales;
-                GuiEntry* entry = LoadGui();
-                gui.loaded = true;
-                entry(argc, argv, &call);
-                return ScreensInLayout(logical, scales);
-            });
+        PictureScreenSource::TakeWithScreens portal = [&](std::vector<ScreenOutput>& screens) {
+            Bitmap grabbed;
+            std::vector<ScreenOutput> logical;
+            GuiCall call;
+            call.op = GuiCall::PortalGrab;
+            call.grabbed = &grabbed;
+            call.screens = &logical;
+            call.windows = r.kind == CaptureKind::Select || r.edit;
+            GuiEntry* entry = LoadGui();
+            gui.loaded = true;
+            portalAsked = true;
+            const int status = entry(argc, argv, &call);
+            if (status == 1)
+                throw Cancelled(call.message);
+            if (status != 0)
+                throw Error(call.message);
+            // The picture covers every output, at the scale of the finest.
+            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
+            return grabbed;
+        };
+        PictureScreenSource::Layout layout = [&] {
+            // The outputs themselves: listing them or checking a name
+            // asks the portal nothing.
+            std::vector<ScreenOutput> logical;
+            std::vector<double> scales;
+            GuiCall call;
+            call.op = GuiCall::ScreenLayout;
+            call.screens = &logical;
+            call.scales = &scales;
+            GuiEntry* entry = LoadGui();
+            gui.loaded = true;
+            entry(argc, argv, &call);
+            return ScreensInLayout(logical, scales);
+        };
+        // KWin's own interface where KWin answers on the bus (Plasma): the
+        // active window, and the pointer only when asked.
+        if (KWinScreenshotOffered())
+            screen = std::make_unique<KWinScreenSource>(std::move(portal), r.pointer, std::move(layout),
+                                                        [](const std::string& why) {
+                                                            Note("KWin refuse la capture (" + why
+                                                                 + ") : passage par le portail de bureau.");
+                                                        });
+        else
+            screen = std::make_unique<WlrootsScreenSource>(std::move(portal), r.pointer, std::move(layout));
         if (r.kind == CaptureKind::ActiveWindow && !screen->tellsActiveWindow())
             Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
                  "l'écran entier.");

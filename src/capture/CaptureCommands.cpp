@@ -149,9 +149,11 @@ void TForm1::Capture_fenetreClick()
         auto* portal = dynamic_cast<PortalScreenSource*>(&services_.screen);
         if (portal)
             GrabBuffer = portal->pickWindow();
-        const bool noActiveWindow = !GrabBuffer && IsWaylandSession() && !services_.screen.foregroundWindowRect();
+        const bool picked = GrabBuffer != nullptr;
         if (!GrabBuffer)
             GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
+        // Asked after the grab: a source that was refused the window says so then.
+        const bool noActiveWindow = !picked && IsWaylandSession() && !services_.screen.tellsActiveWindow();
         const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
         if (noActiveWindow)
             statusBar_->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));

@@ -72,6 +72,8 @@ std::unique_ptr<Bitmap> GrabDesktop(ScreenSource& screen, bool withCursor)
 
 std::unique_ptr<Bitmap> GrabForegroundWindow(ScreenSource& screen, bool withCursor)
 {
+    if (auto whole = screen.activeWindowPicture(withCursor))
+        return whole;
     const auto rect = screen.foregroundWindowRect();
     if (!rect || rect->isEmpty())
         return GrabDesktop(screen, withCursor);

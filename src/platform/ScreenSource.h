@@ -6,6 +6,7 @@
 #include "core/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     virtual std::optional<CursorImage> cursor() = 0;
     // Outer rectangle (frame included) of the window with the focus.
     virtual std::optional<Rect> foregroundWindowRect() = 0;
+    // The active window as the compositor itself draws it (frame included,
+    // the pointer when asked), where the source takes it whole instead of
+    // telling its rectangle; nullptr elsewhere, or when it cannot.
+    virtual std::unique_ptr<Bitmap> activeWindowPicture(bool /*pointer*/) { return nullptr; }
     // The screens, in the order the system lists them; empty when it cannot
     // tell them apart.
     virtual std::vector<ScreenOutput> screens() { return {}; }

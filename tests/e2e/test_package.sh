@@ -24,9 +24,16 @@ check_tree() { # prefix (…/usr): the installed files, validated by the freedes
     offered=$(PATH=$usr/bin:$PATH XDG_DATA_HOME=$E2E_TMP/no-data XDG_DATA_DIRS=$usr/share gio mime "$type" 2>&1)
     grep -qF "$id.desktop" <<<"$offered" || fail "not offered for $type: $offered"
   done
+  # Each Exec names the installed program by its absolute path, and the entry
+  # asks for KWin's screenshot interface: KWin grants it to that path only.
+  [ "$(grep -c '^Exec=' "$usr/share/applications/$id.desktop")" = "$(grep -c "^Exec=$usr/bin/ekranix\( \|\$\)" \
+    "$usr/share/applications/$id.desktop")" ] || fail "Exec not $usr/bin/ekranix: $(grep '^Exec=' "$usr/share/applications/$id.desktop")"
+  grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$usr/share/applications/$id.desktop" \
+    || fail "no X-KDE-DBUS-Restricted-Interfaces"
+  grep -qx "Exec=$usr/bin/ekranix %f" "$usr/share/applications/$id.desktop" || fail "the main Exec lost its %f"
   # The menu entry and its actions run options the program knows (the file
   # a launcher hands over aside).
-  grep '^Exec=' "$usr/share/applications/$id.desktop" | sed 's/^Exec=ekranix *//; s/ *%f$//' | while read -r args; do
+  grep '^Exec=' "$usr/share/applications/$id.desktop" | sed 's/^Exec=[^ ]* *//; s/ *%f$//' | while read -r args; do
     [ -z "$args" ] && continue
     # shellcheck disable=SC2086
     status=0; DISPLAY= "$usr/bin/ekranix" $args 2>"$E2E_TMP/err" || status=$?
@@ -80,7 +87,9 @@ case $1 in
   ;;
 *)
   build=$(dirname "$(dirname "$(realpath "$1")")")
-  DESTDIR=$E2E_TMP/root cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install"
+  # Its own prefix, not a DESTDIR: the menu entry's Exec names the program
+  # where it really is, which a launcher then runs.
+  cmake --install "$build" --prefix "$E2E_TMP/root/usr" >/dev/null || fail "cmake --install"
   # The types' index, as the package's trigger makes it on a system.
   update-desktop-database "$E2E_TMP/root/usr/share/applications" || fail "update-desktop-database"
   check_tree "$E2E_TMP/root/usr"

@@ -2,6 +2,8 @@
 #include "platform/qt/LinuxServices.h"
 
 #include "platform/Session.h"
+#include "platform/wayland/KWinScreenshot.h"
+#include "platform/wayland/KWinWindowSource.h"
 #include "platform/wayland/WaylandWindowSource.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "core/Errors.h"
@@ -22,7 +24,11 @@ LinuxServices::LinuxServices()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (IsWaylandSession()) {
         // Also when Qt runs on the session's Xwayland: its X11 root is black.
-        screen_ = std::make_unique<WaylandWindowSource>();
+        // KWin's own interface where KWin answers on the bus (Plasma).
+        if (KWinScreenshotOffered())
+            screen_ = std::make_unique<KWinWindowSource>();
+        else
+            screen_ = std::make_unique<WaylandWindowSource>();
     } else if (x11 && x11->connection()) {
         // Qt's own connection keeps our hide requests and our grabs in order.
         screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);

@@ -18,7 +18,7 @@ public:
     // What the user picks in the compositor's own picker (a window, an
     // area), where the session's portal shows one; nullptr where it does
     // not. Throws PortalCancelled when the user gives up.
-    std::unique_ptr<Bitmap> pickWindow();
+    virtual std::unique_ptr<Bitmap> pickWindow();
 
 protected:
     // The whole layout at the finest output's scale.
