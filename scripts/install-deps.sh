@@ -46,6 +46,11 @@ test_pkgs=(
   sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim
   # sway's answers read in the tests
   jq
+  # a real headless KDE Plasma session: KWin, the portal's KDE back end and
+  # the QML modules of its dialogs, spectacle as the independent reader
+  kwin-wayland xdg-desktop-portal-kde kde-spectacle libkf5screen-bin qtwayland5 plasma-workspace
+  qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-templates2
+  qml-module-org-kde-kirigami2 qml-module-qtgraphicaleffects
 )
 
 want=("${run_pkgs[@]}")

@@ -108,11 +108,16 @@ par une notification, avec une vignette, et des boutons pour ouvrir le
 fichier ou le montrer dans son dossier quand il les permet ; rien quand
 aucun service de notification ne répond ni sans bus de session.
 
-Sous Wayland, l'écran se lit par le portail de bureau ; sur sway et les
-autres bureaux wlroots, directement par grim quand il est installé et que
-le compositeur l'accepte. Les écrans sont les sorties du compositeur (la
-première est l'écran principal), placées dans son image de toutes les
-sorties ; sur sway, -a prend la fenêtre active que sway indique.
+Sous Wayland, l'écran se lit par le portail de bureau. Sur KDE Plasma, il
+se lit par l'interface de capture de KWin (org.kde.KWin.ScreenShot2)
+quand KWin la permet au programme installé, que nomme son entrée de menu
+(le portail sinon, par exemple pour une copie non installée) : -a y prend
+la fenêtre active avec son cadre, et le pointeur n'y figure qu'avec -p.
+Sur sway et les autres bureaux wlroots, l'écran se lit directement par
+grim quand il est installé et que le compositeur l'accepte. Les écrans
+sont les sorties du compositeur (la première est l'écran principal),
+placées dans son image de toutes les sorties ; sur sway, -a prend la
+fenêtre active que sway indique.
 --list-screens ne prend aucune image. Le fichier que le portail écrit pour
 la capture est effacé une fois lu.
 
