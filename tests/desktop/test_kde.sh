@@ -137,10 +137,10 @@ differing() {
 }
 marker=$T/marker
 # run ARGS...: the installed program, then no new file in the home folder
-# but the ones asked for (in $T/shots, outside it).
+# (the outputs go to $T/shots, outside it) but KWin's own caches.
 home_clean() {
   local left
-  left=$(find "$HOME" -newer "$marker" -type f 2>/dev/null | grep -v '/\.cache/\|/\.config/' || true)
+  left=$(find "$HOME" -newer "$marker" -type f 2>/dev/null | grep -v '/\.cache/mesa_shader_cache/\|/\.cache/ksycoca5' || true)
   [ -z "$left" ] || fail "files left in the home folder: $left"
 }
 run() {
