@@ -149,11 +149,12 @@ void TForm1::Capture_fenetreClick()
         auto* portal = dynamic_cast<PortalScreenSource*>(&services_.screen);
         if (portal)
             GrabBuffer = portal->pickWindow();
-        const bool picked = GrabBuffer != nullptr;
+        // KWin hands out the active window itself.
+        if (!GrabBuffer)
+            GrabBuffer = services_.screen.activeWindowPicture(InsertCursor);
+        const bool noActiveWindow = !GrabBuffer && IsWaylandSession() && !services_.screen.foregroundWindowRect();
         if (!GrabBuffer)
             GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
-        // Asked after the grab: a source that was refused the window says so then.
-        const bool noActiveWindow = !picked && IsWaylandSession() && !services_.screen.tellsActiveWindow();
         const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);
         if (noActiveWindow)
             statusBar_->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));

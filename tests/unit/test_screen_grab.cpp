@@ -139,3 +139,19 @@ TEST(ScreenGrab, DesktopIsThePrimaryScreenAndWindowFallsBackToIt)
         EXPECT_EQ(*fallback, *desktop);
     }
 }
+
+TEST(ScreenGrab, AWindowTheSourceHandsOutWholeComesBeforeAnyRectangleAndTakesThePointerAsked)
+{
+    auto screen = Screen(128, 96);
+    screen.foreground = Rect{10, 20, 60, 50};
+    ekx::Bitmap whole(33, 22);
+    whole.scanLine(3)[4] = 77;
+    screen.wholeWindow = whole;
+    for (const bool pointer : {false, true}) {
+        screen.wholeWindowPointer.clear();
+        screen.reads.clear();
+        EXPECT_EQ(*GrabForegroundWindow(screen, pointer), whole);
+        EXPECT_EQ(screen.wholeWindowPointer, std::vector<bool>{pointer});
+        EXPECT_TRUE(screen.reads.empty());
+    }
+}

@@ -337,6 +337,27 @@ TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
     ::unsetenv("WAYLAND_DISPLAY");
 }
 
+TEST_F(Capture, AWindowTheCompositorHandsOutWholeIsTheCaptureWithThePointerAsked)
+{
+    // KWin under Wayland: no rectangle of the screen, the window's own picture.
+    ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    Bitmap window(321, 123);
+    window.scanLine(5)[7] = 99;
+    fakes.screen.wholeWindow = window;
+    for (const bool pointer : {false, true}) {
+        form1->StatusBar1()->setPanelText(1, QString());
+        fakes.screen.wholeWindowPointer.clear();
+        form1->Button("Insere_curseur")->setChecked(pointer);
+        form1->Insere_curseurClick();
+        form1->Capture_fenetreClick();
+        EXPECT_EQ(form1->picture(), window) << pointer;
+        ASSERT_FALSE(fakes.screen.wholeWindowPointer.empty());
+        EXPECT_EQ(fakes.screen.wholeWindowPointer.front(), pointer);
+        EXPECT_EQ(form1->StatusBar1()->panelText(1), QString()) << pointer;
+    }
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
 TEST_F(Capture, CursorOptionUnderWaylandSaysOnceThatThePortalDecides)
 {
     const struct {

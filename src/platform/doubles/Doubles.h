@@ -21,6 +21,10 @@ public:
     Rect primary{0, 0, 0, 0};        // empty: the whole screen
     std::optional<CursorImage> cursorState;
     std::optional<Rect> foreground;
+    // The active window handed out whole (a compositor that draws it, as
+    // KWin), and whether the pointer was asked with it.
+    std::optional<Bitmap> wholeWindow;
+    std::vector<bool> wholeWindowPointer;
     std::vector<Rect> reads;
     std::function<void()> beforeRead; // lets a test change the screen at grab time
 
@@ -35,6 +39,11 @@ public:
     void readRect(const Rect& rect, Bitmap& out) override;
     std::optional<CursorImage> cursor() override { return cursorState; }
     std::optional<Rect> foregroundWindowRect() override { return foreground; }
+    std::unique_ptr<Bitmap> activeWindowPicture(bool pointer) override
+    {
+        wholeWindowPointer.push_back(pointer);
+        return wholeWindow ? std::make_unique<Bitmap>(*wholeWindow) : nullptr;
+    }
 };
 
 class RecordingPause : public Pause {
