@@ -9,6 +9,7 @@
 #include <gio/gunixfdlist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -66,12 +67,14 @@ Connection SessionBus()
     return Connection(bus);
 }
 
+// KWin's own words, without D-Bus's error name around them.
 std::string TakeMessage(GError* error)
 {
-    std::string text = error ? error->message : "erreur inconnue";
-    if (error)
-        g_dbus_error_strip_remote_error(error), text = error->message;
-    g_clear_error(&error);
+    if (!error)
+        return "erreur inconnue";
+    g_dbus_error_strip_remote_error(error);
+    std::string text = error->message;
+    g_error_free(error);
     return text;
 }
 
@@ -115,7 +118,7 @@ std::optional<Bitmap> KWinCapture(const KWinRequest& request, std::string* why)
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        ThrowFileError("impossible de créer le tube pour", "KWin", errno);
+        throw Error(std::string("impossible de créer le tube où KWin écrit l'image : ") + std::strerror(errno) + ".");
     // KWin writes the pixels after its reply, from a thread of its own:
     // read them as they come, so that neither side waits on the other.
     std::vector<std::uint8_t> body;
