@@ -86,14 +86,21 @@ owned() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus 
 /usr/bin/python3 "$here/../e2e/fake_notifications.py" --log "$T/notifications" >"$T/notifications.log" 2>&1 &
 wait_for "notification server" 10 owned org.freedesktop.Notifications
 
-kwin_wayland --virtual --width 1920 --height 1080 --socket ekx-kde --no-lockscreen >"$T/kwin.log" 2>&1 &
-kwin_pid=$!
 kwin_ready() {
   gdbus call --session -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 -m org.freedesktop.DBus.Properties.Get \
     org.kde.KWin.ScreenShot2 Version
 }
-wait_for "KWin" 20 kwin_ready
-export WAYLAND_DISPLAY=ekx-kde XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE QT_QPA_PLATFORM=wayland
+# start_kwin SOCKET ARGS...: KWin on virtual outputs, once on the bus.
+start_kwin() {
+  local socket=$1
+  shift
+  kwin_wayland --virtual "$@" --socket "$socket" --no-lockscreen >"$T/kwin-$socket.log" 2>&1 &
+  kwin_pid=$!
+  wait_for "KWin" 20 kwin_ready
+  export WAYLAND_DISPLAY=$socket
+}
+start_kwin ekx-kde --width 1920 --height 1080
+export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE QT_QPA_PLATFORM=wayland
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP QT_QPA_PLATFORM \
   XDG_RUNTIME_DIR XDG_DATA_DIRS XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME HOME PATH
 # Its KDE back end where its bus service file says.
@@ -112,8 +119,6 @@ calls() { grep -c "member=$1" "$T/calls" || true; }
 # A picture with a different colour in nearly every pixel, in the program's
 # own window: the active window, decorated by KWin.
 convert -size 700x500 -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"
-"$E" "$T/bg.png" >"$T/window.log" 2>&1 &
-window_pid=$!
 # Shown once two pictures of the screen agree and it is not all black
 # (the window fades in).
 spectacle_shot() { # option file
@@ -127,7 +132,12 @@ settled() {
   spectacle_shot -f "$T/settle2.png" || return 1
   [ "$(compare -metric AE "$T/settle1.png" "$T/settle2.png" null: 2>&1)" = 0 ]
 }
-wait_for "the program's window" 30 settled
+show_window() {
+  "$E" "$T/bg.png" >"$T/window.log" 2>&1 &
+  window_pid=$!
+  wait_for "the program's window" 30 settled
+}
+show_window
 
 # differing A B [FUZZ]: how many pixels differ, the alpha flattened over black.
 differing() {
@@ -173,22 +183,27 @@ convert "$T/spectacle-f.png" -crop 640x360+100+150 +repage "PNG24:$T/want-r.png"
 diff=$(differing "$T/shots/r.png" "$T/want-r.png")
 [ "$diff" = 0 ] || fail "-r differs in $diff pixels"
 
-# -a: the active window with its frame, as spectacle takes it less its
-# translucent shadow (the opaque part of its picture).
-before=$(calls CaptureActiveWindow)
-run "$E" -a -o "$T/shots/a.png"
-[ "$(calls CaptureActiveWindow)" -gt "$before" ] || fail "-a did not ask KWin for the active window"
-grep -q 'fenêtre est active' "$T/err" && fail "-a fell back to the screen: $(cat "$T/err")"
-spectacle_shot -a "$T/spectacle-a.png" || fail "spectacle -a"
-box=$(convert "$T/spectacle-a.png" -alpha extract -fill black +opaque white -format %@ info:)
-convert "$T/spectacle-a.png" -crop "$box" +repage "$T/want-a.png"
-[ "$(identify -format %wx%h "$T/shots/a.png")" = "$(identify -format %wx%h "$T/want-a.png")" ] \
-  || fail "-a is $(identify -format %wx%h "$T/shots/a.png"), the window $box"
-# Its rounded corners are translucent: premultiplied by KWin, flattened here.
-diff=$(differing "$T/shots/a.png" "$T/want-a.png" 1%)
-[ "$diff" = 0 ] || fail "-a differs from the window in $diff pixels"
-# Not the screen: the window is smaller, and holds the picture it shows.
-[ "$(identify -format %w "$T/shots/a.png")" -lt 1920 ] || fail "-a took the whole screen"
+# check_active_window: -a is the active window with its frame, as spectacle
+# takes it less its translucent shadow (the opaque part of its picture).
+check_active_window() {
+  local before box diff
+  before=$(calls CaptureActiveWindow)
+  run "$E" -a -o "$T/shots/a.png"
+  [ "$(calls CaptureActiveWindow)" -gt "$before" ] || fail "-a did not ask KWin for the active window"
+  ! grep -q 'fenêtre est active' "$T/err" || fail "-a fell back to the screen: $(cat "$T/err")"
+  spectacle_shot -a "$T/spectacle-a.png" || fail "spectacle -a"
+  box=$(convert "$T/spectacle-a.png" -alpha extract -fill black +opaque white -format %@ info:)
+  convert "$T/spectacle-a.png" -crop "$box" +repage "$T/want-a.png"
+  [ "$(identify -format %wx%h "$T/shots/a.png")" = "$(identify -format %wx%h "$T/want-a.png")" ] \
+    || fail "-a is $(identify -format %wx%h "$T/shots/a.png"), the window $box"
+  # Its rounded corners are translucent: premultiplied by KWin, flattened here.
+  diff=$(differing "$T/shots/a.png" "$T/want-a.png" 1%)
+  [ "$diff" = 0 ] || fail "-a differs from the window in $diff pixels"
+  # Not the screen: the window is smaller.
+  [ "$(identify -format %w "$T/shots/a.png")" -lt "$(identify -format %w "$T/spectacle-f.png")" ] \
+    || fail "-a took the whole screen"
+}
+check_active_window
 
 # -c: on the clipboard, as another program pastes it.
 run "$E" -f -c
@@ -219,6 +234,27 @@ else
   grep -q 'portail' "$T/err" || fail "build tree's -f: $(cat "$T/err")"
   echo "NOTE: the KDE portal gave no picture: $(tail -1 "$T/err")"
 fi
+
+# Two outputs at 200 %: KWin's picture in device pixels, every output
+# where --list-screens places it, the window at the scale it is shown.
+kill "$window_pid" "$kwin_pid" 2>/dev/null || true
+wait "$window_pid" "$kwin_pid" 2>/dev/null || true
+wait_for "KWin's end" 10 bash -c '! gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.NameHasOwner org.kde.KWin | grep -q true'
+start_kwin ekx-kde-2 --width 960 --height 540 --output-count 2 --scale 2
+show_window
+run "$E" --list-screens
+printf '0 Virtual-0 1920x1080+0+0 principal\n1 Virtual-1 1920x1080+1920+0\n' | diff - "$T/out" >/dev/null \
+  || fail "--list-screens at 200 %: $(cat "$T/out")"
+spectacle_shot -f "$T/spectacle-f.png" || fail "spectacle -f at 200 %"
+run "$E" --all-screens -o "$T/shots/all.png"
+diff=$(differing "$T/shots/all.png" "$T/spectacle-f.png")
+[ "$diff" = 0 ] || fail "--all-screens at 200 % differs from spectacle's picture in $diff pixels"
+run "$E" --screen 1 -o "$T/shots/s1.png"
+convert "$T/spectacle-f.png" -crop 1920x1080+1920+0 +repage "PNG24:$T/want-s1.png"
+diff=$(differing "$T/shots/s1.png" "$T/want-s1.png")
+[ "$diff" = 0 ] || fail "--screen 1 at 200 % differs in $diff pixels"
+check_active_window
 
 kill "$window_pid" "$kwin_pid" 2>/dev/null || true
 echo "kde: ok"

@@ -40,7 +40,7 @@ struct Answer {
 // What it saw of the call.
 struct Seen {
     std::string method;
-    bool cursor = false, decoration = false, shadow = true;
+    bool cursor = false, decoration = false, shadow = true, native = false;
 };
 
 class FakeKWin {
@@ -140,6 +140,7 @@ private:
         kwin->seen.cursor = g_variant_lookup(options, "include-cursor", "b", &flag) && flag;
         kwin->seen.decoration = g_variant_lookup(options, "include-decoration", "b", &flag) && flag;
         kwin->seen.shadow = !g_variant_lookup(options, "include-shadow", "b", &flag) || flag;
+        kwin->seen.native = g_variant_lookup(options, "native-resolution", "b", &flag) && flag;
         g_variant_unref(options);
         const Answer& a = kwin->answer;
         if (a.refuse) {
@@ -212,6 +213,7 @@ TEST_F(KWinScreenshot, TheWorkspaceOrTheWindowWithItsFrameAndThePointerOnlyWhenA
         EXPECT_EQ(kwin_->seen.method, window ? "CaptureActiveWindow" : "CaptureWorkspace");
         EXPECT_EQ(kwin_->seen.cursor, r.pointer);
         EXPECT_EQ(kwin_->seen.decoration, window);
+        EXPECT_TRUE(kwin_->seen.native);
         if (window) {
             EXPECT_FALSE(kwin_->seen.shadow);
         }

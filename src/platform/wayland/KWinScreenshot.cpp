@@ -143,6 +143,9 @@ std::optional<Bitmap> KWinCapture(const KWinRequest& request, std::string* why)
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&options, "{sv}", "include-cursor", g_variant_new_boolean(request.pointer));
+        // In device pixels, as the portal's and grim's pictures: without it
+        // KWin draws a scaled desktop at its logical size in one corner.
+        g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(TRUE));
         const bool window = request.target == KWinRequest::ActiveWindow;
         if (window) {
             g_variant_builder_add(&options, "{sv}", "include-decoration", g_variant_new_boolean(TRUE));
