@@ -8,6 +8,9 @@
 
 namespace ekx {
 
+// What a screen shows at 100 %: Tesseract sizes its expectations by it.
+inline constexpr int kScreenDotsPerInch = 96;
+
 struct RecognizedText {
     std::string text; // UTF-8; empty when the picture holds no text
     int lines = 0;
