@@ -15,7 +15,7 @@ void TForm1::CopierTexte1Click()
         services_.dialogs.message("Il n'y a pas de capture dont copier le texte.");
         return;
     }
-    // Loaded here, on the window's thread: see PrepareTextRecognition.
+    // A module that cannot load is said before any progress bar shows.
     PrepareTextRecognition();
     // The picture is in device pixels: text drawn at 200 % is twice as tall.
     const int dpi = int(std::lround(kScreenDotsPerInch * devicePixelRatioF()));

@@ -3,6 +3,8 @@
 
 #include <tesseract/baseapi.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,18 @@
 namespace ekx {
 
 namespace {
+
+// Tesseract asks OpenMP for a team of threads in each recognition step; we
+// already read one band per core, and more threads only spin against each
+// other. The pool's size limit is read once when the process starts (and
+// some library loaded with Qt starts it before us): what remains settable
+// from here is, for this thread, one thread per team and teams the runtime
+// may shrink.
+void OneThreadEach()
+{
+    omp_set_dynamic(1);
+    omp_set_num_threads(1);
+}
 
 // Where Debian and Tesseract's own installs keep the language data.
 std::string LanguageFolder(std::string& languages)
@@ -89,6 +103,7 @@ struct Band {
 void ReadBand(const std::vector<std::uint8_t>& grey, int width, int dpi, const std::string& folder,
               const std::string& languages, Band& band)
 {
+    OneThreadEach();
     tesseract::TessBaseAPI api;
     api.SetVariable("debug_file", "/dev/null"); // its warnings are not for our users
     if (api.Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {

@@ -6,7 +6,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -28,14 +27,7 @@ void Load()
     for (const fs::path& candidate : {dir / kTextModuleName, dir / ".." / EKRANIX_MODULE_DIR / kTextModuleName}) {
         if (!fs::is_regular_file(candidate, ec))
             continue;
-        // Tesseract's OpenMP pool reads its size when it is loaded: one thread
-        // each, as we read bands side by side (more only spin against each other).
-        const bool limit = !std::getenv("OMP_THREAD_LIMIT");
-        if (limit)
-            ::setenv("OMP_THREAD_LIMIT", "1", 0);
         void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (limit)
-            ::unsetenv("OMP_THREAD_LIMIT"); // not for the programs we start
         if (!module) {
             reason = ::dlerror();
             continue;

@@ -16,9 +16,7 @@ struct RecognizedText {
     int lines = 0;
 };
 
-// Loads the module; call it where no other thread of ours reads the
-// environment (the module's thread pool is told at load to stay at one
-// thread per band). Throws Error when the module cannot be loaded.
+// Loads the module (once). Throws Error when it cannot be loaded.
 void PrepareTextRecognition();
 
 // Reads the text of a 24-bit picture shown at dotsPerInch. Throws Error
