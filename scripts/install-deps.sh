@@ -12,6 +12,8 @@ run_pkgs=(
   libxcb-xtest0-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libdeflate-dev
   # the desktop's applications for a file type, read and set through GIO
   libglib2.0-dev
+  # the text of a capture: Tesseract and its French and English data
+  libtesseract-dev tesseract-ocr-fra tesseract-ocr-eng
   xdg-utils fonts-dejavu-core
   # Qt's own dialogs in French
   qt6-translations-l10n

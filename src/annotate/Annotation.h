@@ -16,7 +16,7 @@ namespace ekx {
 class FloatingLabel;
 class DottedFrame;
 
-enum class AnnotationTool { Highlighter, Pen, Arrow, Text, Rectangle };
+enum class AnnotationTool { Highlighter, Pen, Arrow, Text, Rectangle, Hide };
 
 // The buttons and modifier keys held during a mouse event.
 struct ShiftState {
@@ -41,6 +41,9 @@ struct AnnotationState {
     bool ArrowDragging = false;
     QPoint RectAnchor, RectCorner;
     bool RectDragging = false;
+    // A zone being hidden: nothing reaches the picture before the release.
+    QPoint HideAnchor, HideCorner;
+    bool HideDragging = false;
     // A press on the shown picture, until all its buttons are up; ended early
     // (its remaining moves draw nothing) by a tool change or a history move.
     bool Gesture = false;
@@ -60,6 +63,7 @@ struct AnnotationState {
     QActionGroup* ArrowColors = nullptr;
     QActionGroup* PenColors = nullptr;
     QActionGroup* RectangleColors = nullptr;
+    QActionGroup* HideKinds = nullptr; // data: a HideKind
 
     FloatingLabel* Texte = nullptr;
     DottedFrame* Shape1 = nullptr;

@@ -85,6 +85,16 @@ void TForm1::BuildAnnotation()
     label->onMouseMove = [this, at](QMouseEvent* e) { TexteMouseMove(Shift(e), at(e).x(), at(e).y()); };
     label->onMouseUp = [this, at](QMouseEvent* e) { TexteMouseUp(e->button(), Shift(e), at(e).x(), at(e).y()); };
     label->onDoubleClick = [this](QMouseEvent*) { Run([this] { TexteDblClick(); }); };
+
+    // Escape drops a zone being hidden, as a tool change would.
+    auto* escape = new QAction(this);
+    escape->setShortcut(QKeySequence(Qt::Key_Escape));
+    escape->setShortcutContext(Qt::WindowShortcut);
+    addAction(escape);
+    connect(escape, &QAction::triggered, this, [this] {
+        if (annotation_.HideDragging)
+            EndGesture(false);
+    });
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
@@ -106,6 +116,8 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, in
     if (a.GestureEnded)
         return;
     const QPoint p(X, Y);
+    if (a.ActiveTool == AnnotationTool::Hide)
+        HideMouseDown(Button, p);
     if (a.ActiveTool == AnnotationTool::Rectangle) {
         a.RectAnchor = a.RectCorner = p;
         a.RectDragging = true;
@@ -143,6 +155,8 @@ void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
     const QPoint p(X, Y);
     QRect changed;
 
+    if (a.ActiveTool == AnnotationTool::Hide)
+        HideMouseMove(p);
     if (a.ActiveTool == AnnotationTool::Rectangle && a.RectDragging) {
         // Not-xor: the old outline goes, the new one comes.
         canvas.PenColor = ToQColor(CheckedColour(a.RectangleColors));
@@ -183,7 +197,7 @@ void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
         image_->updatePixels(changed);
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int, int)
+void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
 {
     if (picture_.empty())
         return;
@@ -206,6 +220,10 @@ void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int, int)
         canvas.PenColor = ToQColor(CheckedColour(a.RectangleColors));
         canvas.Rectangle(picture_, a.RectAnchor, a.RectCorner);
     }
+    if (a.ActiveTool == AnnotationTool::Hide && Button == Qt::LeftButton) {
+        HideMouseMove(QPoint(X, Y));
+        HideMouseUp();
+    }
     if (SnapshotPending) {
         PushSnapshot();
         SnapshotPending = false;
@@ -220,6 +238,7 @@ void TForm1::EndGesture(bool historyMoves)
     AnnotationState& a = annotation_;
     DrawingSurface& canvas = a.Canvas;
     QRect changed;
+    EndHideDrag(); // its band was never in the picture
     // Drawn once more in not-xor with the pen of the last move, a rubber
     // band is gone.
     if (a.RectDragging) {

@@ -4,6 +4,7 @@
 #include "annotate/Negative.h"
 #include "annotate/Pointers.h"
 #include "annotate/TForm4.h"
+#include "core/HideZone.h"
 #include "app/ImageView.h"
 #include "app/TForm1.h"
 
@@ -61,6 +62,12 @@ const ToolEntry kRectangle{"Rectangle1", "Rectangle", &TForm1::Rectangle1Click,
      {"Jaune3", "Jaune", clYellow, kNoKey, &TForm1::Jaune3Click, nullptr},
      {"Noir3", "Noir", clBlack, kNoKey, &TForm1::Noir3Click, nullptr}},
     &AnnotationState::RectangleColors};
+const ToolEntry kHide{"Masquer1", "Masquer", &TForm1::Masquer1Click,
+    {{"Noir4", "Noir", std::uint32_t(HideKind::Black), Qt::CTRL | Qt::Key_H, &TForm1::Noir4Click, nullptr},
+     {"Blanc1", "Blanc", std::uint32_t(HideKind::White), kNoKey, &TForm1::Blanc1Click, nullptr},
+     {"Pixeliser1", "Pixeliser", std::uint32_t(HideKind::Pixelate), kNoKey, &TForm1::Pixeliser1Click, nullptr},
+     {}},
+    &AnnotationState::HideKinds};
 
 } // namespace
 
@@ -113,6 +120,8 @@ void TForm1::BuildMenu()
         auto* group = new QActionGroup(sub);
         group->setExclusive(true);
         for (const ColourItem& c : t.colours) {
+            if (!c.name)
+                continue; // a shorter list
             QAction* a = item(sub, c.name, c.caption, c.key, t.handler, c.handler);
             a->setCheckable(true);
             a->setData(QVariant::fromValue<uint>(c.colour));
@@ -128,9 +137,12 @@ void TForm1::BuildMenu()
     tool(kPen);
     item(popup_, "Texte1", "Texte", Qt::CTRL | Qt::Key_T, nullptr, &TForm1::Texte1Click);
     tool(kRectangle);
+    tool(kHide);
     popup_->addSeparator()->setObjectName(QStringLiteral("N3"));
     item(popup_, "Redimen1", "Redimensionner", kNoKey, nullptr, &TForm1::Redimen1Click);
     item(popup_, "Effetngatif1", "Effet négatif photo", kNoKey, nullptr, &TForm1::Effetngatif1Click);
+    item(popup_, "CopierTexte1", "Copier le texte", Qt::CTRL | Qt::SHIFT | Qt::Key_C, nullptr,
+         &TForm1::CopierTexte1Click);
     popup_->addSeparator()->setObjectName(QStringLiteral("N1"));
     item(popup_, "Dfaire1", "Défaire", Qt::CTRL | Qt::Key_Z, nullptr, &TForm1::Dfaire1Click);
     item(popup_, "Rfaire1", "Réfaire", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, nullptr, &TForm1::Rfaire1Click);

@@ -9,6 +9,7 @@
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/HideZone.h"
 #include "platform/PictureScreenSource.h"
 #include "platform/wayland/KWinScreenSource.h"
 #include "platform/wayland/KWinScreenshot.h"
@@ -18,6 +19,7 @@
 #include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "settings/IniFile.h"
+#include "text/TextRecognition.h"
 
 #include <QCommandLineParser>
 
@@ -72,6 +74,12 @@ Avant et pendant la capture :
   -p, --pointer           dessiner le pointeur de la souris
   -w, --width N           redimensionner à N pixels de large, la hauteur
                           en proportion
+      --hide X,Y,L,H      remplir de noir ce rectangle de la capture (après
+                          -w), aussi écrit LxH+X+Y ; se répète
+      --text              reconnaître le texte de la capture (français,
+                          anglais) et l'afficher sur la sortie standard à
+                          la place des chemins ; avec -c, le copier dans le
+                          presse-papiers à la place de l'image
 
 Destination (sans aucune : le dossier des images, voir plus bas) :
   -o, --output FICHIER    enregistrer dans FICHIER, au format de son
@@ -101,7 +109,7 @@ sans jamais remplacer un fichier (-1, -2... si le nom est pris).
 Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
 avec « -o - »), une ligne par fichier ; un nom qui contient un saut de
 ligne ou un autre caractère de contrôle s'affiche sous la forme $'...'
-du shell. Chaque option à valeur ne se donne qu'une fois.
+du shell. Chaque option à valeur ne se donne qu'une fois, sauf --hide.
 
 Une fois la capture enregistrée ou copiée (sans -e), le bureau l'annonce
 par une notification, avec une vignette, et des boutons pour ouvrir le
@@ -214,10 +222,12 @@ int Parse(int argc, char** argv, Plan& plan)
     const QCommandLineOption clipboard({"c", "clipboard"}, {});
     const QCommandLineOption edit({"e", "edit"}, {});
     const QCommandLineOption noNotify("no-notify", {});
+    const QCommandLineOption hide("hide", {}, "X,Y,L,H");
+    const QCommandLineOption text("text", {});
     const QCommandLineOption help({"h", "help"}, {});
     const QCommandLineOption version({"v", "version"}, {});
     parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, pngLevel,
-                       quality, folder, name, clipboard, edit, noNotify, help, version});
+                       quality, folder, name, clipboard, edit, noNotify, hide, text, help, version});
 
     if (!parser.parse(args)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -361,8 +371,20 @@ int Parse(int argc, char** argv, Plan& plan)
     r.clipboard = parser.isSet(clipboard);
     r.edit = parser.isSet(edit);
     plan.notify = !parser.isSet(noNotify);
-    // No destination: the Pictures folder, as a key bound to the capture wants.
-    r.pictures = r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit;
+    for (const QString& value : parser.values(hide)) {
+        const auto zone = ParseZone(Bytes(value));
+        if (!zone)
+            return Usage("zone invalide " + Quoted(value)
+                         + " après --hide : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en pixels de la "
+                           "capture, largeur et hauteur d'au moins 1.");
+        r.hide.push_back(*zone);
+    }
+    r.text = parser.isSet(text);
+    if (r.text && r.output == "-")
+        return Usage("--text et -o - écrivent tous deux sur la sortie standard : donnez un fichier à -o.");
+    // No destination: the Pictures folder, as a key bound to the capture wants;
+    // the text alone needs none.
+    r.pictures = r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit && !r.text;
 
     // The settings file: the format of numbered names, the default quality.
     StoredOptions stored;
@@ -703,6 +725,15 @@ int Run(int argc, char** argv, const Plan& plan)
 
     if (r.width > 0)
         ResizeToWidth(*picture, r.width);
+    // Hidden before anything leaves the program, the text included.
+    for (const Rect& zone : r.hide)
+        HideZone(*picture, zone, HideKind::Black);
+    RecognizedText text;
+    if (r.text) {
+        text = RecognizeText(*picture, kScreenDotsPerInch);
+        if (text.lines == 0)
+            Note("aucun texte reconnu dans la capture.");
+    }
 
     std::vector<std::string> written;
     // Each file straight from its pieces: the encoder's buffers, a BMP's rows.
@@ -721,9 +752,13 @@ int Run(int argc, char** argv, const Plan& plan)
         written.push_back(WriteDated(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel), pictures,
                                      local, plan.folderFormat));
     }
-    if (r.output != "-")
+    // The text on standard output is all there is there (the files are those asked for).
+    const bool textOut = r.text && !r.clipboard;
+    if (r.output != "-" && !textOut)
         for (const std::string& path : written)
             std::printf("%s\n", QuotedName(path).c_str());
+    if (textOut)
+        std::fputs(text.text.c_str(), stdout);
     if (const int status = FinishOutput(0); status != 0)
         return status;
 
@@ -731,13 +766,19 @@ int Run(int argc, char** argv, const Plan& plan)
     // have quit. Without a Wayland display, the X11 clipboard of Xwayland,
     // which the compositor shares.
     const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    if (r.clipboard && waylandDisplay && *waylandDisplay)
+    const bool copyPicture = r.clipboard && !r.text;
+    const bool copyText = r.clipboard && r.text && text.lines > 0; // nothing read: the clipboard is left alone
+    if (copyText && waylandDisplay && *waylandDisplay)
+        CopyWithWlCopy(std::vector<std::uint8_t>(text.text.begin(), text.text.end()), "text/plain;charset=utf-8");
+    else if (copyText && !StartClipboardTextServer(text.text, ExecutablePath()))
+        return Fail(2, "impossible de copier le texte dans le presse-papiers de l'affichage " + Quoted(display) + ".");
+    if (copyPicture && waylandDisplay && *waylandDisplay)
         CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality).bytes(), "image/png");
-    else if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
+    else if (copyPicture && !StartClipboardServer(*picture, ExecutablePath()))
         return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
 
-    if (plan.notify && !r.edit && (!written.empty() || r.clipboard))
-        NotifyDesktop(written, r.clipboard, *picture);
+    if (plan.notify && !r.edit && (!written.empty() || copyPicture))
+        NotifyDesktop(written, copyPicture, *picture);
 
     if (r.edit) {
         GuiCall call;

@@ -38,6 +38,8 @@ struct CaptureRequest {
     bool pictures = false;    // a dated name in the user's Pictures folder
     bool clipboard = false;
     bool edit = false;
+    std::vector<Rect> hide;   // zones filled in black, in the final picture's pixels
+    bool text = false;        // the text of the capture: standard output, or the clipboard with -c
 };
 
 // Limits of the values, as the help states them.

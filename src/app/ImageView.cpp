@@ -52,15 +52,40 @@ void ImageView::updatePixels(const QRect& pixels)
     update(LogicalCover(pixels, devicePixelRatioF()));
 }
 
+void ImageView::setBand(const QRect& pixels)
+{
+    if (pixels == band_)
+        return;
+    // The outline's pixels only, before and after.
+    for (const QRect& r : {band_, pixels})
+        if (!r.isEmpty()) {
+            updatePixels(QRect(r.left(), r.top(), r.width(), 1));
+            updatePixels(QRect(r.left(), r.bottom(), r.width(), 1));
+            updatePixels(QRect(r.left(), r.top(), 1, r.height()));
+            updatePixels(QRect(r.right(), r.top(), 1, r.height()));
+        }
+    band_ = pixels;
+}
+
 void ImageView::paintEvent(QPaintEvent* event)
 {
     QImage image = wrapped();
     if (image.isNull())
         return;
-    image.setDevicePixelRatio(devicePixelRatioF());
+    const qreal ratio = devicePixelRatioF();
+    image.setDevicePixelRatio(ratio);
     QPainter p(this);
     p.setClipRect(event->rect());
     p.drawImage(QPointF(0, 0), image);
+    if (band_.isEmpty())
+        return;
+    // In picture pixels, one device pixel wide; black under not-xor
+    // inverts each dot, visible on any picture.
+    p.scale(1 / ratio, 1 / ratio);
+    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    p.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(band_.left() + 0.5, band_.top() + 0.5, band_.width() - 1, band_.height() - 1));
 }
 
 void ImageView::mousePressEvent(QMouseEvent* e)

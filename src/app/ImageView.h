@@ -24,6 +24,9 @@ public:
     QPoint pixelOf(const QPoint& logical) const;
     // Repaints the part of the view that shows these picture pixels.
     void updatePixels(const QRect& pixels);
+    // A dotted band around these picture pixels, drawn over the picture
+    // (never into it); an empty rectangle removes it.
+    void setBand(const QRect& pixels);
 
     std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp, onDoubleClick;
 
@@ -36,6 +39,7 @@ protected:
 
 private:
     const Bitmap& picture_;
+    QRect band_;
 };
 
 } // namespace ekx

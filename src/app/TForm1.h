@@ -84,7 +84,12 @@ public:
     void Vert2Click();
     void Jaune3Click();
     void Noir3Click();
+    void Masquer1Click();
+    void Noir4Click();
+    void Blanc1Click();
+    void Pixeliser1Click();
     void Effetngatif1Click();
+    void CopierTexte1Click();
     // Positions in picture pixels.
     void Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
     void Image1MouseMove(ShiftState Shift, int X, int Y);
@@ -100,6 +105,12 @@ public:
     // (marks of the pen or the highlighter that stay in the picture on a
     // tool change are still recorded at the release).
     void EndGesture(bool historyMoves);
+    // The hide tool's drag (src/annotate/HideTool.cpp): a band shown over
+    // the picture, the zone hidden at the release.
+    void HideMouseDown(Qt::MouseButton Button, QPoint p);
+    void HideMouseMove(QPoint p);
+    void HideMouseUp();
+    void EndHideDrag();
     // A finished arrow with the surface's pen and brush, tail From, tip To.
     void DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To);
     AnnotationState& Annotation() { return annotation_; }

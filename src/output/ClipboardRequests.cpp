@@ -9,11 +9,12 @@
 namespace ekx {
 
 ClipboardRequests::ClipboardRequests(const ClipboardAtoms& atoms, std::uint32_t window, std::uint32_t time,
-                                     const std::vector<std::uint8_t>& png, const std::vector<std::uint8_t>& bmp,
-                                     std::size_t chunk)
-    : atoms_(atoms), window_(window), time_(time), targetList_{atoms.targets, atoms.timestamp, atoms.png, atoms.bmp},
-      png_(png), bmp_(bmp), chunk_(std::max<std::size_t>(chunk, 1))
+                                     std::vector<ClipboardOffer> offers, std::size_t chunk)
+    : atoms_(atoms), window_(window), time_(time), targetList_{atoms.targets, atoms.timestamp},
+      offers_(std::move(offers)), chunk_(std::max<std::size_t>(chunk, 1))
 {
+    for (const ClipboardOffer& offer : offers_)
+        targetList_.push_back(offer.type);
 }
 
 std::vector<ClipboardAction> ClipboardRequests::request(const SelectionRequest& r)
@@ -41,12 +42,14 @@ std::vector<ClipboardAction> ClipboardRequests::request(const SelectionRequest& 
     if (r.selection != atoms_.clipboard || r.owner != window_ || property == kAtomNone)
         return notify(kAtomNone);
 
+    const auto offer = std::find_if(offers_.begin(), offers_.end(),
+                                    [&](const ClipboardOffer& o) { return o.type == r.target; });
     if (r.target == atoms_.targets) {
-        change(kAtomAtom, 32, targetList_, 4);
+        change(kAtomAtom, 32, targetList_.data(), std::uint32_t(targetList_.size()));
     } else if (r.target == atoms_.timestamp) {
         change(kAtomInteger, 32, &time_, 1);
-    } else if (r.target == atoms_.png || r.target == atoms_.bmp) {
-        const std::vector<std::uint8_t>& data = r.target == atoms_.png ? png_ : bmp_;
+    } else if (offer != offers_.end()) {
+        const std::vector<std::uint8_t>& data = *offer->data;
         // A new request for the same property replaces a transfer in progress.
         std::erase_if(transfers_,
                       [&](const Transfer& t) { return t.requestor == r.requestor && t.property == property; });

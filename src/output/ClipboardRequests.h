@@ -13,7 +13,12 @@
 namespace ekx {
 
 struct ClipboardAtoms {
-    std::uint32_t clipboard, targets, timestamp, incr, png, bmp;
+    std::uint32_t clipboard, targets, timestamp, incr;
+};
+// One form of the data (image/png, UTF8_STRING...) and its bytes.
+struct ClipboardOffer {
+    std::uint32_t type;
+    const std::vector<std::uint8_t>* data;
 };
 inline constexpr std::uint32_t kAtomNone = 0;
 inline constexpr std::uint32_t kAtomAtom = 4;     // predefined ATOM
@@ -40,10 +45,10 @@ struct ClipboardAction {
 
 class ClipboardRequests {
 public:
-    // png and bmp must outlive this object; chunk: the largest piece one
-    // request can carry.
+    // The offers' data must outlive this object; chunk: the largest piece
+    // one request can carry.
     ClipboardRequests(const ClipboardAtoms& atoms, std::uint32_t window, std::uint32_t time,
-                      const std::vector<std::uint8_t>& png, const std::vector<std::uint8_t>& bmp, std::size_t chunk);
+                      std::vector<ClipboardOffer> offers, std::size_t chunk);
 
     // The data of the actions stays valid until the next call.
     // A SelectionRequest event. Ends with exactly one Notify.
@@ -65,9 +70,8 @@ private:
     };
     ClipboardAtoms atoms_;
     std::uint32_t window_, time_;
-    std::uint32_t targetList_[4];
-    const std::vector<std::uint8_t>& png_;
-    const std::vector<std::uint8_t>& bmp_;
+    std::vector<std::uint32_t> targetList_;
+    std::vector<ClipboardOffer> offers_;
     std::size_t chunk_;
     std::vector<Transfer> transfers_;
 };

@@ -2,6 +2,8 @@
 #pragma once
 #include "core/Bitmap.h"
 
+#include <string>
+
 namespace ekx {
 
 class Clipboard {
@@ -9,6 +11,8 @@ public:
     virtual ~Clipboard() = default;
     // Places one image on the desktop clipboard; throws Error when it cannot.
     virtual void setImage(const Bitmap& picture) = 0;
+    // Places plain UTF-8 text; throws Error when it cannot.
+    virtual void setText(const std::string& text) = 0;
 };
 
 } // namespace ekx

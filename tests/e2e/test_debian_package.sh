@@ -49,11 +49,17 @@ tags=$(lintian -I "$deb" 2>>"$E2E_TMP/lintian.err" | grep hardening || true)
 command -v hardening-check >/dev/null || skip "hardening-check is not installed (devscripts)"
 dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
 elves=()
+unfortified=()
 while IFS= read -r -d '' f; do
-  file -b "$f" | grep -q '^ELF' && elves+=("$f")
+  file -b "$f" | grep -q '^ELF' || continue
+  # The text module copies only buffers whose sizes are known at run time
+  # (memcpy, memmove, memset): nothing the fortified versions can check.
+  case $f in */ekranix-text.so) unfortified+=("$f") ;; *) elves+=("$f") ;; esac
 done < <(find "$E2E_TMP/unpacked" -type f -print0)
 [ ${#elves[@]} -ge 2 ] || fail "hardening-check: only ${#elves[@]} ELF files in the package"
 # Control-flow marking aside: Debian 12's C start-up files (crti.o) carry
 # none, so no program linked there has it, whatever its own objects hold.
 report=$(hardening-check --nocfprotection "${elves[@]}" 2>&1) || fail "hardening-check: $report"
+[ ${#unfortified[@]} = 1 ] || fail "no text module in the package"
+report=$(hardening-check --nocfprotection --nofortify "${unfortified[@]}" 2>&1) || fail "hardening-check: $report"
 echo "debian package: ok"

@@ -10,6 +10,7 @@ check_tree() { # prefix (…/usr): the installed files, validated by the freedes
   local usr=$1
   [ -x "$usr/bin/ekranix" ] || fail "no bin/ekranix"
   compgen -G "$usr/lib/*/ekranix/ekranix-gui.so" >/dev/null || fail "no windows' module"
+  compgen -G "$usr/lib/*/ekranix/ekranix-text.so" >/dev/null || fail "no text module"
   # The desktop file and the AppStream file are named after the component id.
   local id=org.ekranix.Ekranix
   desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
@@ -48,6 +49,11 @@ region_capture() { # binary: a --region capture on a virtual display, read back
   "$1" --region 10,20,200,100 -o "$E2E_TMP/shot.png" >/dev/null || fail "--region capture failed"
   convert "$E2E_TMP/bg.png" -crop 200x100+10+20 +repage "PNG24:$E2E_TMP/want.png"
   [ "$(compare -metric AE "$E2E_TMP/shot.png" "$E2E_TMP/want.png" null: 2>&1)" = 0 ] || fail "wrong pixels"
+  # The text module is found where the program is installed.
+  convert -size 640x480 xc:white -font DejaVu-Sans -pointsize 16 -fill black -annotate +20+100 "Texte à lire" \
+    -depth 8 "PNG24:$E2E_TMP/text.png"
+  display -window root "$E2E_TMP/text.png" 2>/dev/null || true
+  [ "$("$1" -f --text)" = "Texte à lire" ] || fail "--text from the installed program"
   # Opened from a file manager: GLib runs the entry on a picture, the window shows it.
   local usr win pid shown
   usr=$(dirname "$(dirname "$1")")
@@ -80,6 +86,7 @@ case $1 in
   "${sudo[@]}" dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"
   dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "Depends lacks Qt: $(dpkg-deb -f "$deb" Depends)"
   dpkg-deb -f "$deb" Depends | grep -q 'libdeflate0' || fail "Depends lacks libdeflate: $(dpkg-deb -f "$deb" Depends)"
+  dpkg-deb -f "$deb" Depends | grep -q 'libtesseract5' || fail "Depends lacks Tesseract: $(dpkg-deb -f "$deb" Depends)"
   /usr/bin/ekranix --version | grep -q '^Ekranix' || fail "ekranix --version"
   check_tree /usr
   region_capture /usr/bin/ekranix

@@ -44,12 +44,13 @@ bool Within(const void* data, std::size_t bytes, const std::vector<std::uint8_t>
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Input in{data, size};
-    const ekx::ClipboardAtoms atoms{10, 11, 12, 13, 14, 15};
+    const ekx::ClipboardAtoms atoms{10, 11, 12, 13};
+    constexpr std::uint32_t kPng = 14, kBmp = 15;
     const std::uint32_t window = 100;
     const std::vector<std::uint8_t> png(std::size_t(in.byte()) * 7, 0x50);
     const std::vector<std::uint8_t> bmp(std::size_t(in.byte()) * 13 + 1, 0x42);
     const std::size_t chunk = in.byte() % 64;
-    ekx::ClipboardRequests requests(atoms, window, 1234, png, bmp, chunk);
+    ekx::ClipboardRequests requests(atoms, window, 1234, {{kPng, &png}, {kBmp, &bmp}}, chunk);
 
     // What each requestor's property has received of a transfer so far.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<const std::vector<std::uint8_t>*, std::size_t>> got;
@@ -74,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (a.kind != ekx::ClipboardAction::ChangeProperty)
                     continue;
                 Check(a.property == property && (a.format == 8 || a.format == 32));
-                if (a.type == atoms.png || a.type == atoms.bmp) {
-                    const auto& v = a.type == atoms.png ? png : bmp;
+                if (a.type == kPng || a.type == kBmp) {
+                    const auto& v = a.type == kPng ? png : bmp;
                     Check(a.units == v.size() && a.units <= std::max<std::size_t>(chunk, 1) && Within(a.data, a.units, v));
                 }
                 if (a.type == atoms.incr) {
-                    const auto& v = r.target == atoms.png ? png : bmp;
+                    const auto& v = r.target == kPng ? png : bmp;
                     Check(a.units == 1 && *static_cast<const std::uint32_t*>(a.data) == v.size());
                     got[{r.requestor, property}] = {&v, 0};
                 }

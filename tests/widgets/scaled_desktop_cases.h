@@ -6,6 +6,7 @@
 // application is fixed when it starts), which defines kScale.
 #include "annotate/TForm4.h"
 #include "capture/TForm3.h"
+#include "core/HideZone.h"
 #include "test_annotate_fixture.h"
 
 #include <QApplication>
@@ -161,6 +162,22 @@ TEST_F(Scaled, StrokesLandOnThePicturePixelsUnderThePointer)
         EXPECT_EQ(p.pixel(on.x(), on.y()), RGB(0, 0, 0)) << on.x() << "," << on.y();
     for (QPoint off : {QPoint(65, 31), QPoint(71, 31), QPoint(45, 31), QPoint(56, 39)})
         EXPECT_EQ(p.pixel(off.x(), off.y()), kWhite) << off.x() << "," << off.y();
+}
+
+// A hidden zone covers the picture pixels between the press and the
+// release, whatever the scale.
+TEST_F(Scaled, HiddenZonesAreInPicturePixels)
+{
+    const Bitmap noise = Noise(300, 200);
+    Show(noise);
+    form1->Masquer1Click();
+    form1->Pixeliser1Click();
+    Down(image(), {31, 17});
+    To(image(), {200, 150});
+    Up(image(), {251, 163});
+    Bitmap expected = noise;
+    HideZone(expected, Rect{31, 17, 251, 163}, HideKind::Pixelate);
+    EXPECT_EQ(Differences(form1->picture(), expected), 0);
 }
 
 // Toolbar icons come from artwork drawn for the device's pixels, not from

@@ -71,9 +71,14 @@ TEST_F(AnnotateMenu, HoldsEveryItemInDisplayOrder)
         "  Vert2|Vert||off",
         "  Jaune3|Jaune||off",
         "  Noir3|Noir||off",
+        "Masquer1|Masquer||",
+        "  Noir4|Noir|Ctrl+H|on",
+        "  Blanc1|Blanc||off",
+        "  Pixeliser1|Pixeliser||off",
         "-|||",
         "Redimen1|Redimensionner||",
         "Effetngatif1|Effet négatif photo||",
+        "CopierTexte1|Copier le texte|Ctrl+Shift+C|",
         "-|||",
         "Dfaire1|Défaire|Ctrl+Z|",
         "Rfaire1|Réfaire|Ctrl+Shift+Z|",
@@ -165,15 +170,17 @@ TEST_F(AnnotateMenu, ShortcutsRunTheAncestorsFromAnyTool)
         {Qt::Key_E, AnnotationTool::Pen, "Rouge1", "stylet"},
         {Qt::Key_S, AnnotationTool::Highlighter, "Jaune_m", "feutre_jaune"},
         {Qt::Key_F, AnnotationTool::Arrow, "Rouge2", nullptr},
+        {Qt::Key_H, AnnotationTool::Hide, "Noir4", nullptr},
     };
     void (TForm1::*const tools[])() = {&TForm1::Surligneur1Click, &TForm1::Stylet1Click, &TForm1::Fleche_Click,
-                                       &TForm1::Rectangle1Click};
+                                       &TForm1::Rectangle1Click, &TForm1::Masquer1Click};
     for (const Case& c : cases)
         for (auto tool : tools) {
             (form1.get()->*tool)();
             form1->Noir1Click();
             form1->Noir2Click();
             form1->Vert1Click();
+            form1->Pixeliser1Click();
             QTest::keyClick(form1.get(), c.key, Qt::ControlModifier);
             EXPECT_EQ(state().ActiveTool, c.tool) << c.item;
             EXPECT_TRUE(Item(*form1, c.item)->isChecked()) << c.item;
@@ -236,7 +243,8 @@ TEST_F(AnnotateMenu, OpeningAToolSubmenuSelectsTheTool)
     struct Case { const char* submenu; AnnotationTool tool; Qt::CursorShape shape; };
     const Case cases[] = {{"Fleche_", AnnotationTool::Arrow, Qt::CrossCursor},
                           {"Stylet1", AnnotationTool::Pen, Qt::BitmapCursor},
-                          {"Rectangle1", AnnotationTool::Rectangle, Qt::CrossCursor}};
+                          {"Rectangle1", AnnotationTool::Rectangle, Qt::CrossCursor},
+                          {"Masquer1", AnnotationTool::Hide, Qt::CrossCursor}};
     for (const Case& c : cases) {
         QMenu* menu = form1->PopupMenu1();
         menu->popup(form1->mapToGlobal(QPoint(50, 50)));

@@ -44,6 +44,13 @@ void RecordingClipboard::setImage(const Bitmap& picture)
     images.push_back(picture);
 }
 
+void RecordingClipboard::setText(const std::string& text)
+{
+    if (fails)
+        throw Error("Impossible d'ouvrir le presse-papiers.");
+    texts.push_back(text);
+}
+
 template <typename T>
 static std::optional<T> Next(std::deque<std::optional<T>>& q)
 {

@@ -94,8 +94,10 @@ public:
 class RecordingClipboard : public Clipboard {
 public:
     std::vector<Bitmap> images;
+    std::vector<std::string> texts;
     bool fails = false;
     void setImage(const Bitmap& picture) override;
+    void setText(const std::string& text) override;
 };
 
 // Answers come from queues filled by the test; an empty queue answers

@@ -69,15 +69,37 @@ void QtClipboard::setImage(const Bitmap& picture)
     if (OnX11() && !clipboard->ownsClipboard())
         throw Error("Impossible de placer la capture dans le presse-papiers : un autre programme le retient.");
     placed_ = picture;
+    placedText_.clear();
+}
+
+void QtClipboard::setText(const std::string& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        throw Error("Le presse-papiers n'est pas disponible.");
+    clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    if (OnX11() && !clipboard->ownsClipboard())
+        throw Error("Impossible de placer le texte dans le presse-papiers : un autre programme le retient.");
+    placed_ = Bitmap();
+    placedText_ = text;
 }
 
 bool QtClipboard::keepAfterQuit(const std::string& program)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (placed_.empty() || !clipboard || !clipboard->ownsClipboard())
+    if ((placed_.empty() && placedText_.empty()) || !clipboard || !clipboard->ownsClipboard())
         return true; // nothing of ours to keep
     // In a Wayland session (Qt on Wayland or on Xwayland, whose clipboard
     // the compositor shares) wl-copy takes the copy over.
+    if (WaylandDisplay() && !placedText_.empty()) {
+        try {
+            CopyWithWlCopy(std::vector<std::uint8_t>(placedText_.begin(), placedText_.end()),
+                           "text/plain;charset=utf-8");
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
     if (WaylandDisplay()) {
         QByteArray png;
         QBuffer buffer(&png);
@@ -97,7 +119,8 @@ bool QtClipboard::keepAfterQuit(const std::string& program)
     if (ClipboardManagerRunning())
         return true;
     try {
-        return StartClipboardServer(placed_, program);
+        return placedText_.empty() ? StartClipboardServer(placed_, program)
+                                   : StartClipboardTextServer(placedText_, program);
     } catch (const Error&) {
         return false; // no working folder: nothing more to do as we quit
     }

@@ -17,15 +17,18 @@ public:
     QtClipboard();
     ~QtClipboard() override;
     void setImage(const Bitmap& picture) override;
+    void setText(const std::string& text) override;
 
-    // At quit, while the clipboard still holds our picture and no clipboard
+    // At quit, while the clipboard still holds our picture (or text) and no clipboard
     // manager will take it from Qt, a helper of ours (`program`
     // --serve-clipboard) keeps serving it; in a Wayland session, wl-copy. Done by itself when the
     // application quits; false when the picture could not be handed on.
     bool keepAfterQuit(const std::string& program);
 
 private:
-    Bitmap placed_; // what we last put on the clipboard
+    // What we last put on the clipboard: a picture, or text.
+    Bitmap placed_;
+    std::string placedText_;
     QMetaObject::Connection quitHook_;
 };
 

@@ -22,11 +22,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace ekx {
 
 namespace {
+
+// The first bytes of a helper's file that holds text (a BMP starts "BM").
+constexpr const char* kTextFileMagic = "ekranix-text\n";
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -69,17 +73,26 @@ xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection)
 
 class Server {
 public:
-    Server(xcb_connection_t* c, const Bitmap& picture) : c_(c)
+    // A picture, as PNG and BMP; or text, as UTF-8 under the names programs ask for.
+    Server(xcb_connection_t* c, const Bitmap& picture, const std::string& text) : c_(c)
     {
-        // The quick writer: only the picture's pixels matter here.
-        png_ = EncodeQuickPng(picture).bytes();
-        bmp_ = EncodeBmp(picture);
         clipboard_ = Atom(c, "CLIPBOARD");
         targets_ = Atom(c, "TARGETS");
         timestampAtom_ = Atom(c, "TIMESTAMP");
         incr_ = Atom(c, "INCR");
-        pngType_ = Atom(c, "image/png");
-        bmpType_ = Atom(c, "image/bmp");
+        if (!picture.empty()) {
+            // The quick writer: only the picture's pixels matter here.
+            forms_.push_back(EncodeQuickPng(picture).bytes());
+            offers_.push_back({Atom(c, "image/png"), nullptr});
+            forms_.push_back(EncodeBmp(picture));
+            offers_.push_back({Atom(c, "image/bmp"), nullptr});
+        } else {
+            forms_.emplace_back(text.begin(), text.end());
+            for (const char* type : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"})
+                offers_.push_back({Atom(c, type), nullptr});
+        }
+        for (std::size_t i = 0; i < offers_.size(); ++i)
+            offers_[i].data = &forms_[std::min(i, forms_.size() - 1)];
         // Room for the request header; big requests raise the limit.
         chunk_ = std::max<std::size_t>(4096, std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64);
         chunk_ = std::min<std::size_t>(chunk_, 1u << 20);
@@ -112,9 +125,8 @@ public:
         xcb_set_selection_owner(c_, window_, clipboard_, time_);
         if (SelectionOwner(c_, clipboard_) != window_)
             return false;
-        requests_ = std::make_unique<ClipboardRequests>(
-            ClipboardAtoms{clipboard_, targets_, timestampAtom_, incr_, pngType_, bmpType_}, window_, time_, png_, bmp_,
-            chunk_);
+        requests_ = std::make_unique<ClipboardRequests>(ClipboardAtoms{clipboard_, targets_, timestampAtom_, incr_},
+                                                        window_, time_, offers_, chunk_);
         return true;
     }
 
@@ -180,8 +192,9 @@ private:
     }
 
     xcb_connection_t* c_;
-    std::vector<std::uint8_t> png_, bmp_;
-    xcb_atom_t clipboard_, targets_, timestampAtom_, incr_, pngType_, bmpType_;
+    std::vector<std::vector<std::uint8_t>> forms_;
+    std::vector<ClipboardOffer> offers_;
+    xcb_atom_t clipboard_, targets_, timestampAtom_, incr_;
     std::size_t chunk_;
     xcb_window_t window_ = XCB_NONE;
     xcb_timestamp_t time_ = XCB_CURRENT_TIME;
@@ -200,15 +213,17 @@ void SignalReady(int fd)
 
 } // namespace
 
-int ServeClipboardImage(const Bitmap& picture, const char* display, int readyFd)
+namespace {
+
+int Serve(const Bitmap& picture, const std::string& text, const char* display, int readyFd)
 {
     Connection connection(display);
-    if (!connection.c || picture.empty()) {
+    if (!connection.c || (picture.empty() && text.empty())) {
         if (readyFd >= 0)
             ::close(readyFd);
         return 1;
     }
-    Server server(connection.c, picture);
+    Server server(connection.c, picture, text);
     if (!server.own()) {
         if (readyFd >= 0)
             ::close(readyFd);
@@ -216,6 +231,18 @@ int ServeClipboardImage(const Bitmap& picture, const char* display, int readyFd)
     }
     SignalReady(readyFd);
     return server.run();
+}
+
+} // namespace
+
+int ServeClipboardImage(const Bitmap& picture, const char* display, int readyFd)
+{
+    return Serve(picture, {}, display, readyFd);
+}
+
+int ServeClipboardText(const std::string& text, const char* display, int readyFd)
+{
+    return Serve({}, text, display, readyFd);
 }
 
 int ServeClipboardImageFile(const std::string& bmpPath, int readyFd)
@@ -233,15 +260,20 @@ int ServeClipboardImageFile(const std::string& bmpPath, int readyFd)
     if (fd < 0)
         return giveUp();
     Bitmap picture;
+    std::string text;
     try {
         const std::vector<std::uint8_t> bytes = ReadWholeFd(fd, bmpPath);
         ::close(fd);
-        picture = DecodeBmp(bytes.data(), bytes.size(), bmpPath);
+        const std::string_view magic(kTextFileMagic);
+        if (bytes.size() > magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin()))
+            text.assign(bytes.begin() + magic.size(), bytes.end());
+        else
+            picture = DecodeBmp(bytes.data(), bytes.size(), bmpPath);
     } catch (const std::exception&) {
         ::close(fd);
         return giveUp();
     }
-    return ServeClipboardImage(picture, nullptr, readyFd);
+    return Serve(picture, text, nullptr, readyFd);
 }
 
 int ServeClipboardMain(int argc, char** argv)
@@ -269,12 +301,14 @@ bool ClipboardManagerRunning(const char* display)
     return manager != XCB_ATOM_NONE && SelectionOwner(connection.c, manager) != XCB_NONE;
 }
 
-bool StartClipboardServer(const Bitmap& picture, const std::string& program)
+namespace {
+
+// bytes: a BMP file, or text after kTextFileMagic.
+bool StartServer(const std::vector<std::uint8_t>& bytes, const std::string& program)
 {
     // Encoded first: the file exists only for as little time as possible.
     // A private file with a name of its own: nobody else can plant or read
     // it; if we are killed meanwhile, the next start removes our folder.
-    const std::vector<std::uint8_t> bytes = EncodeBmp(picture);
     std::string path = WorkingDir() + kClipboardFilePrefix + "XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0)
@@ -330,6 +364,20 @@ bool StartClipboardServer(const Bitmap& picture, const std::string& program)
     if (!ok)
         DeleteFile(path); // the helper deletes it once read
     return ok;
+}
+
+} // namespace
+
+bool StartClipboardServer(const Bitmap& picture, const std::string& program)
+{
+    return StartServer(EncodeBmp(picture), program);
+}
+
+bool StartClipboardTextServer(const std::string& text, const std::string& program)
+{
+    std::vector<std::uint8_t> bytes(kTextFileMagic, kTextFileMagic + std::strlen(kTextFileMagic));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return StartServer(bytes, program);
 }
 
 } // namespace ekx

@@ -20,8 +20,10 @@ inline constexpr const char* kServeClipboardOption = "--serve-clipboard";
 // program took the clipboard, 1 when the display or the clipboard could not
 // be had, 2 when the connection to the display broke.
 int ServeClipboardImage(const Bitmap& picture, const char* display = nullptr, int readyFd = -1);
+// The same for UTF-8 text (UTF8_STRING, text/plain).
+int ServeClipboardText(const std::string& text, const char* display = nullptr, int readyFd = -1);
 
-// The helper's side: the picture read from a BMP file that an instance of
+// The helper's side: the picture (or the text) read from a file that an instance of
 // ours made for it in its working folder (see TakeClipboardFile), removed
 // as it is opened. Same results; 1 also, with nothing touched, for any
 // other file, and for a file that cannot be read.
@@ -39,5 +41,6 @@ bool ClipboardManagerRunning(const char* display = nullptr);
 // a private file of the working folder, and returns once it owns the
 // clipboard (true) or has given up (false).
 bool StartClipboardServer(const Bitmap& picture, const std::string& program);
+bool StartClipboardTextServer(const std::string& text, const std::string& program);
 
 } // namespace ekx

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The text reader on pictures whose text is known: drawn by an independent
+// renderer (ImageMagick's convert, with a common font) at 100 % and 200 %.
+#include "core/Bmp.h"
+#include "text/TextEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ekx;
+
+namespace {
+
+const char* const kSentence = "L'élève a noté à côté de la fenêtre déjà ouverte que le français reçu était très précis";
+
+// Renders text with ImageMagick into a 24-bit BMP and reads it back.
+Bitmap Rendered(const std::string& text, int pointSize, const std::filesystem::path& dir)
+{
+    const auto bmp = dir / "text.bmp";
+    const std::string size = std::to_string(pointSize * 60) + "x" + std::to_string(pointSize * 8);
+    const std::string points = std::to_string(pointSize);
+    const std::string at = "+" + std::to_string(pointSize) + "+" + std::to_string(pointSize * 3);
+    const std::string out = "BMP3:" + bmp.string();
+    const char* argv[] = {"convert", "-size", size.c_str(), "xc:white", "-font", "DejaVu-Sans", "-pointsize",
+                          points.c_str(), "-fill", "black", "-annotate", at.c_str(), text.c_str(), "-type",
+                          "TrueColor", out.c_str(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (::posix_spawnp(&pid, "convert", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0
+        || ::waitpid(pid, &status, 0) != pid || status != 0)
+        return {};
+    return LoadBmpFile(bmp.string());
+}
+
+TextReply Read(const Bitmap& picture, int dpi)
+{
+    TextRequest request;
+    request.bits = picture.bits();
+    request.width = picture.width();
+    request.height = picture.height();
+    request.stride = picture.stride();
+    request.dotsPerInch = dpi;
+    return ReadText(request);
+}
+
+} // namespace
+
+TEST(TextEngine, ReadsAFrenchSentenceAtBothScales)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("ekx-text-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& [points, dpi] : {std::pair{11, 96}, std::pair{22, 192}}) {
+        SCOPED_TRACE(points);
+        const Bitmap picture = Rendered(kSentence, points, dir);
+        if (picture.empty())
+            GTEST_SKIP() << "ImageMagick's convert cannot draw the text";
+        const TextReply reply = Read(picture, dpi);
+        ASSERT_EQ(reply.status, TextReply::Read) << reply.message;
+        EXPECT_EQ(reply.text, std::string(kSentence) + "\n");
+        EXPECT_EQ(reply.lines, 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextEngine, ABlankPictureHasNoText)
+{
+    Bitmap blank(640, 480);
+    blank.fill(0xFFFFFF);
+    const TextReply reply = Read(blank, 96);
+    EXPECT_EQ(reply.status, TextReply::Read);
+    EXPECT_EQ(reply.text, "");
+    EXPECT_EQ(reply.lines, 0);
+}
+
+TEST(TextEngine, NoLanguageDataIsSaidWithThePackage)
+{
+    ::setenv("TESSDATA_PREFIX", "/nonexistent", 1);
+    Bitmap blank(8, 8);
+    const TextReply reply = Read(blank, 96);
+    ::unsetenv("TESSDATA_PREFIX");
+    EXPECT_EQ(reply.status, TextReply::NoLanguageData);
+    EXPECT_NE(reply.message.find("tesseract-ocr-fra"), std::string::npos);
+}

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Masquer" over the shown picture: the zone from press to release in any
+// direction, clipped to the picture, hidden at the release as one step of
+// the history; a drag cut short leaves nothing. "Copier le texte": the
+// picture's text on the clipboard, said in the status bar.
+#include "core/HideZone.h"
+#include "test_annotate_fixture.h"
+
+#include <QPainter>
+
+using namespace ekx;
+using namespace ekx::testing;
+
+namespace {
+
+class HideTool : public AnnotateTest {
+protected:
+    void SetUp() override
+    {
+        AnnotateTest::SetUp();
+        form1->activateWindow();
+    }
+    void Choose(void (TForm1::*kind)())
+    {
+        form1->Masquer1Click();
+        (form1.get()->*kind)();
+    }
+};
+
+} // namespace
+
+TEST_F(HideTool, HidesTheDraggedZoneAsOneStep)
+{
+    struct Case {
+        const char* name;
+        void (TForm1::*kind)();
+        QPoint from, to;
+        HideKind hidden;
+        Rect zone; // what the drag covers, in picture pixels
+    };
+    const Case cases[] = {
+        {"black, down and right", &TForm1::Noir4Click, {10, 12}, {47, 33}, HideKind::Black, {10, 12, 47, 33}},
+        {"white, dragged backwards", &TForm1::Blanc1Click, {90, 70}, {31, 9}, HideKind::White, {31, 9, 90, 70}},
+        {"pixelated, odd size", &TForm1::Pixeliser1Click, {5, 7}, {126, 88}, HideKind::Pixelate, {5, 7, 126, 88}},
+        {"pixelated, past the right and bottom edges", &TForm1::Pixeliser1Click, {150, 100}, {260, 200},
+         HideKind::Pixelate, {150, 100, 200, 160}},
+        {"black, past the top left corner", &TForm1::Noir4Click, {30, 20}, {-15, -9}, HideKind::Black, {0, 0, 30, 20}},
+    };
+    const Bitmap noise = Noise(200, 160);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(noise);
+        Choose(c.kind);
+        Drag(c.from, {(c.from + c.to) / 2, c.to});
+        Bitmap expected = noise;
+        HideZone(expected, c.zone, c.hidden);
+        EXPECT_EQ(Differences(form1->picture(), expected), 0);
+        EXPECT_EQ(form1->history().count(), 2);
+
+        form1->Dfaire1Click();
+        EXPECT_EQ(Differences(form1->picture(), noise), 0) << "undo";
+        form1->Rfaire1Click();
+        EXPECT_EQ(Differences(form1->picture(), expected), 0) << "redo";
+    }
+}
+
+TEST_F(HideTool, NothingWhileDraggingNorWhenCutShort)
+{
+    const Bitmap noise = Noise(200, 160);
+    const struct {
+        const char* name;
+        std::function<void()> cut;
+    } cuts[] = {
+        {"Escape", [&] { QTest::keyClick(form1.get(), Qt::Key_Escape); }},
+        {"another tool", [&] { QTest::keyClick(form1.get(), Qt::Key_E, Qt::ControlModifier); }},
+        {"undo", [&] { QTest::keyClick(form1.get(), Qt::Key_Z, Qt::ControlModifier); }},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        Show(noise);
+        form1->Noir4Click(); // a recorded fill, for undo to have a step
+        form1->Masquer1Click();
+        Drag({1, 1}, {{5, 5}});
+        const Bitmap before = form1->picture();
+        const int count = form1->history().count();
+
+        form1->Masquer1Click();
+        Press({20, 20});
+        Move({80, 60});
+        EXPECT_EQ(Differences(form1->picture(), before), 0) << "the band is over the picture, not in it";
+        c.cut();
+        Move({120, 90});
+        Release({120, 90});
+        const Bitmap& after = c.name == std::string("undo") ? noise : before;
+        EXPECT_EQ(Differences(form1->picture(), after), 0);
+        EXPECT_EQ(form1->history().count(), count);
+    }
+}
+
+TEST_F(HideTool, AClickHidesNothing)
+{
+    const Bitmap noise = Noise(60, 40);
+    Show(noise);
+    form1->Masquer1Click();
+    Drag({10, 10}, {{10, 10}});
+    Drag({20, 10}, {{40, 10}}); // no height
+    EXPECT_EQ(Differences(form1->picture(), noise), 0);
+    EXPECT_EQ(form1->history().count(), 1);
+}
+
+namespace {
+
+Bitmap Written(const QString& text, int pixelSize)
+{
+    QImage image(pixelSize * 40, pixelSize * 4, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPoint(pixelSize, pixelSize * 2), text);
+    p.end();
+    Bitmap b(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            b.setPixel(x, y, RGB(std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))));
+        }
+    return b;
+}
+
+} // namespace
+
+TEST_F(HideTool, CopiesTheTextOfThePicture)
+{
+    const QString sentence = QStringLiteral("Le fichier n'a pas été enregistré : le dossier est protégé");
+    Show(Written(sentence, 15));
+    QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(fakes.clipboard.texts.size(), 1u) << (fakes.dialogs.messages.empty() ? "" : fakes.dialogs.messages.back().text);
+    EXPECT_EQ(QString::fromStdString(fakes.clipboard.texts.back()), sentence + "\n");
+    EXPECT_EQ(form1->StatusBar1()->panelText(1), QStringLiteral("1 ligne copiée"));
+
+    // Hidden, it is read by nobody.
+    form1->Masquer1Click();
+    Drag({form1->picture().width(), form1->picture().height()}, {{-1, -1}});
+    QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(fakes.clipboard.texts.size(), 1u) << "the clipboard is left as it was";
+    EXPECT_EQ(form1->StatusBar1()->panelText(1), QStringLiteral("Aucun texte reconnu"));
+}
