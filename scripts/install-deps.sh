@@ -46,6 +46,10 @@ test_pkgs=(
   sway swaybg xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim
   # sway's answers read in the tests
   jq
+  # a real headless GNOME 43 session: the shell, its portal back end and
+  # permission dialog, gnome-screenshot as the independent reader; gjs for
+  # the shell's notification service; busctl for the permission store
+  gnome-shell mutter xdg-desktop-portal-gnome gnome-settings-daemon gnome-screenshot gjs systemd
 )
 
 want=("${run_pkgs[@]}")
