@@ -118,23 +118,23 @@ for scale in 1 2; do
   wl-copy --clear
   status c-$scale 0
   same "$T/c-$scale.png" "$T/ref/r-$scale.png"
-  # A zone dragged on the overlay of -s, once it shows the portal's picture
-  # (at scale 1: at scale 2 the virtual pointer's place is not known).
-  [ $scale = 1 ] || continue
+  # A zone dragged on the overlay of -s, once it shows the portal's picture;
+  # the virtual pointer moves in logical pixels.
   responses=$(calls Response)
   "$binary" -s -o "$H/out/s-$scale.png" >"$T/s-$scale.out" 2>"$T/s-$scale.err" &
   zone=$!
   for _ in $(seq 100); do [ "$(calls Response)" -gt "$responses" ] && break; sleep 0.1; done
   sleep 1.5
-  pointer move 50 60
+  pointer home
+  pointer move $((50 / scale)) $((60 / scale))
   pointer press
-  pointer move 150 110
-  pointer move 250 160
+  pointer move $((150 / scale)) $((110 / scale))
+  pointer move $((250 / scale)) $((160 / scale))
   pointer release
   for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
   kill "$zone" 2>/dev/null
   wait "$zone"; echo $? >"$T/s-$scale.status"
-  pointer move 1900 1060
+  pointer move $((1900 / scale)) $((1060 / scale))
   convert "$T/ref/full-$scale.png" -crop 200x100+50+60 +repage "PNG24:$T/ref/s-$scale.png"
   status s-$scale 0
   same "$H/out/s-$scale.png" "$T/ref/s-$scale.png"
@@ -171,7 +171,7 @@ grep -q "n'a pas répondu" "$T/unanswered.err" || fail "unanswered: $(cat "$T/un
 
 # Nothing left in the home folder but the outputs; the older picture as it was.
 (cd "$H" && find . ! -type d | sort) >"$T/left"
-printf './Pictures/Screenshot.png\n./out/allowed.png\n./out/f-1.png\n./out/f-2.png\n./out/r-1.png\n./out/r-2.png\n./out/s-1.png\n' >"$T/expected-left"
+printf './Pictures/Screenshot.png\n./out/allowed.png\n./out/f-1.png\n./out/f-2.png\n./out/r-1.png\n./out/r-2.png\n./out/s-1.png\n./out/s-2.png\n' >"$T/expected-left"
 cmp -s "$T/left" "$T/expected-left" || fail "files left in the home folder: $(diff "$T/expected-left" "$T/left" | tr '\n' ' ')"
 cmp -s "$H/Pictures/Screenshot.png" "$T/before.png" || fail "the older Screenshot.png was changed"
 echo OK >"$T/result"

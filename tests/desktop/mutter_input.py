@@ -7,7 +7,10 @@
                              keyboard gives the seat a keyboard (wl-copy and
                              wl-paste need one) and whose pointer moves as
                              told, one command a line on stdin:
-                               move X Y     pointer to X,Y (stage pixels)
+                               home         pointer to the top-left corner
+                               move X Y     pointer to X,Y, in logical
+                                            pixels (half the device pixels
+                                            at scale 2), from home
                                press | release   the left button
                              It prints "ready" once the devices exist, and
                              ends when stdin closes (the session with it).
@@ -46,16 +49,22 @@ def session():
     # Relative moves only (absolute ones need a screen cast stream): far up
     # and left first, to the corner, then to the place asked for.
     where = [0.0, 0.0]
-    call(rd, path, iface, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (-100000.0, -100000.0)))
+
+    def home():
+        call(rd, path, iface, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (-100000.0, -100000.0)))
+        where[:] = [0.0, 0.0]
+    home()
     print('ready', flush=True)
     for line in sys.stdin:
         words = line.split()
         if not words:
             continue
-        if words[0] == 'move':
+        if words[0] == 'home':
+            home()
+        elif words[0] == 'move':
             x, y = float(words[1]), float(words[2])
             call(rd, path, iface, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (x - where[0], y - where[1])))
-            where = [x, y]
+            where[:] = [x, y]
         elif words[0] in ('press', 'release'):
             call(rd, path, iface, 'NotifyPointerButton', GLib.Variant('(ib)', (0x110, words[0] == 'press')))  # BTN_LEFT
         print('done', flush=True)
