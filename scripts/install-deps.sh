@@ -53,6 +53,10 @@ test_pkgs=(
   kwin-wayland xdg-desktop-portal-kde kde-spectacle libkf5screen-bin qtwayland5 plasma-workspace
   qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-templates2
   qml-module-org-kde-kirigami2 qml-module-qtgraphicaleffects
+  # a real headless GNOME 43 session: the shell, its portal back end and
+  # permission dialog, gnome-screenshot as the independent reader; gjs for
+  # the shell's notification service; busctl for the permission store
+  gnome-shell mutter xdg-desktop-portal-gnome gnome-settings-daemon gnome-screenshot gjs systemd
 )
 
 want=("${run_pkgs[@]}")

@@ -144,6 +144,16 @@ int Fail(int status, const std::string& text)
 
 int Usage(const std::string& text) { return Fail(1, text); }
 
+// A text of our own in several lines (a portal's refusal, then how to allow
+// again), each line as Fail writes one.
+int FailLines(int status, const std::string& text)
+{
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        Fail(status, text.substr(start, end - start));
+    return Fail(status, text.substr(start));
+}
+
 // What could not be done as asked, while the capture goes on.
 void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str()); }
 
@@ -825,7 +835,7 @@ int RunCommandLineOnce(int argc, char** argv)
             return status;
         return Run(argc, argv, plan);
     } catch (const Cancelled& e) {
-        return Fail(1, e.what());
+        return FailLines(1, e.what());
     } catch (const std::bad_alloc&) {
         return Fail(2, "mémoire insuffisante pour terminer la capture.");
     } catch (const std::exception& e) {

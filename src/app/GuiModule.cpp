@@ -9,6 +9,7 @@
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
 #include "platform/Session.h"
+#include "platform/wayland/MutterLayout.h"
 #include "platform/wayland/PortalScreenshot.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -131,13 +133,16 @@ std::vector<ScreenOutput> DisplayScreens(std::vector<double>* scales = nullptr)
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
         || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return screens;
+    // Mutter's places already count device pixels (see MutterLayout.h).
+    const bool devicePixels = scales && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+                              && MutterLayoutInDevicePixels();
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
         screens.push_back({s->name().toStdString(), {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
                            s == primary});
         if (scales)
-            scales->push_back(s->devicePixelRatio());
+            scales->push_back(devicePixels ? 1.0 : s->devicePixelRatio());
     }
     return screens;
 }
@@ -186,7 +191,12 @@ int PortalGrab(int argc, char** argv, GuiCall& call)
 {
     try {
         ScreensApp(argc, argv, call.windows);
-        *call.grabbed = TakePortalScreenshot();
+        PortalOptions options;
+        options.onSlowAnswer = [] {
+            std::fprintf(stderr, "ekranix : %s\n", kPortalWaitingHint);
+            std::fflush(stderr);
+        };
+        *call.grabbed = TakePortalScreenshot(options);
         if (call.screens)
             *call.screens = DisplayScreens();
         return 0;

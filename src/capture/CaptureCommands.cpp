@@ -12,6 +12,7 @@
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
 #include "platform/qt/X11Pause.h"
+#include "platform/wayland/PortalOffer.h"
 #include "platform/wayland/PortalScreenSource.h"
 #include "resize/TForm2.h"
 #include "resize/U_Interpolation_BiLineaire.h"
@@ -108,7 +109,10 @@ void TForm1::Capture_bureauClick()
         ResizeApplied = false;
         panelTempo_->hide();
         CaptureDelay();
-        GrabBuffer = GrabDesktop(services_.screen, InsertCursor);
+        GrabBuffer = GrabWithPortalOffer(
+            services_.screen, services_.dialogs,
+            [this](const std::string& text) { statusBar_->setPanelText(1, QString::fromStdString(text)); },
+            [this] { return GrabDesktop(services_.screen, InsertCursor); });
     }
 
     bool widthRefused = false;

@@ -51,6 +51,8 @@ public:
         (void)icon;
         message(text, caption);
     }
+    // A question answered with Oui or Non; true for Oui.
+    virtual bool question(const std::string& text, const std::string& caption = {}) = 0;
     virtual std::optional<SaveChoice> saveFile(const SaveRequest& request) = 0;
     virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) = 0;
     virtual std::optional<FontChoice> chooseFont(const FontChoice& initial) = 0;

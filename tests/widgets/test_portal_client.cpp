@@ -3,7 +3,10 @@
 // the answers a real portal will not give on demand (refusal, silence, a
 // portal without Screenshot), and the picture file read as untrusted input
 // (links, pipes, other users' files, sizes, where it is removed).
+#include "capture/screen_grab.h"
 #include "platform/PictureScreenSource.h"
+#include "platform/doubles/Doubles.h"
+#include "platform/wayland/PortalOffer.h"
 #include "platform/wayland/PortalFile.h"
 #include "platform/wayland/PortalScreenSource.h"
 #include "platform/wayland/PortalScreenshot.h"
@@ -396,6 +399,114 @@ TEST_F(PortalBus, SilentPortalTimesOutAndTheQuestionIsTakenBack)
     for (int i = 0; i < 100 && !portal_->closed; ++i)
         QThread::msleep(10);
     EXPECT_TRUE(portal_->closed);
+}
+
+// A stored refusal says how to allow again on a line of its own, and that
+// line is the command; a portal that ended the request on its own is not a
+// refusal, but the interactive capture may still work there.
+TEST_F(PortalBus, RefusalSaysHowToAllowAgain)
+{
+    Store({"no"});
+    Serve(2);
+    try {
+        TakePortalScreenshot();
+        ADD_FAILURE() << "no refusal";
+    } catch (const PortalRefused& e) {
+        const std::string text = e.what();
+        const auto end = text.find('\n');
+        ASSERT_NE(end, std::string::npos) << text;
+        EXPECT_EQ(text.substr(0, end), "capture refusée par le portail de bureau : rien n'a été capturé.");
+        EXPECT_EQ(text.substr(end + 1),
+                  std::string("Pour autoriser à nouveau les captures : ") + kAllowScreenshotsCommand);
+    }
+    TearDown();
+    Store({"yes"});
+    Serve(2);
+    EXPECT_THROW(TakePortalScreenshot(), PortalUnavailable);
+}
+
+// A desktop asking the user first keeps us waiting: said once, early; a
+// portal that answers at once says nothing.
+TEST_F(PortalBus, SlowAnswerIsSaidOnceWhileWaiting)
+{
+    for (const bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "answers" : "silent");
+        TempDir tmp;
+        const std::string file = tmp / "out.png";
+        ASSERT_TRUE(Pattern(5, 4).save(QString::fromStdString(file), "PNG"));
+        if (answers)
+            Serve(0, QString::fromStdString("file://" + file));
+        else
+            Serve(std::nullopt);
+        int said = 0;
+        PortalOptions options;
+        options.timeout = 800ms;
+        options.slowAfter = answers ? 700ms : 100ms;
+        options.onSlowAnswer = [&] { ++said; };
+        if (answers) {
+            EXPECT_NO_THROW(TakePortalScreenshot(options));
+            EXPECT_EQ(said, 0);
+        } else {
+            EXPECT_THROW(TakePortalScreenshot(options), PortalUnavailable);
+            EXPECT_EQ(said, 1);
+        }
+        TearDown();
+    }
+}
+
+// In the window: a refused desktop capture asks whether to use the
+// desktop's interactive capture (no stored permission needed). Yes takes its
+// picture as it is; no leaves the refusal, with how to allow again.
+TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
+{
+    TempDir tmp;
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    const QImage image = Pattern(19, 11);
+    const std::string file = tmp / "picked.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        Store({"no"});
+        Serve(2);
+        PortalScreenSource screen;
+        ekx::testing::ScriptedDialogs dialogs;
+        dialogs.questionAnswers.push_back(yes);
+        // What the interactive capture answers, once it is offered.
+        dialogs.onMessage = [&](const std::string&) {
+            std::lock_guard<std::mutex> g(portal_->lock);
+            portal_->code = 0;
+            portal_->uri = QString::fromStdString("file://" + file);
+            portal_->writeFrom = QString::fromStdString(tmp / "source.png");
+        };
+        std::vector<std::string> status;
+        const auto grab = [&] {
+            return GrabWithPortalOffer(screen, dialogs, [&](const std::string& s) { status.push_back(s); },
+                                       [&] { return GrabDesktop(screen, false); });
+        };
+        if (yes) {
+            const std::unique_ptr<Bitmap> picture = grab();
+            EXPECT_TRUE(portal_->interactive);
+            ExpectPicture(*picture, image);
+        } else {
+            try {
+                grab();
+                ADD_FAILURE() << "no refusal";
+            } catch (const PortalRefused& e) {
+                EXPECT_NE(std::string(e.what()).find(kAllowScreenshotsCommand), std::string::npos);
+            }
+            EXPECT_FALSE(portal_->interactive);
+        }
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0], std::string("capture refusée par le portail de bureau : rien n'a été capturé.\n\n")
+                                            + kInteractiveOfferQuestion);
+        EXPECT_TRUE(status.empty());
+        {
+            std::lock_guard<std::mutex> g(portal_->lock);
+            portal_->writeFrom.clear();
+        }
+        TearDown();
+    }
+    ::unsetenv("TMPDIR");
 }
 
 // The file named by the portal, read directly.

@@ -116,6 +116,10 @@ public:
     std::vector<FontChoice> fontRequests;
     std::deque<std::optional<ApplicationChoice>> applicationAnswers;
     std::function<void(const std::string&)> onMessage;
+    // Answers to questions, in order; an empty queue answers no. Each
+    // question is recorded among the messages too.
+    std::deque<bool> questionAnswers;
+    std::vector<std::string> questions;
 
     void message(const std::string& text, const std::string& caption) override
     {
@@ -127,6 +131,16 @@ public:
     {
         message(text, caption);
         messages.back().icon = icon;
+    }
+    bool question(const std::string& text, const std::string& caption) override
+    {
+        questions.push_back(text);
+        message(text, caption);
+        if (questionAnswers.empty())
+            return false;
+        const bool yes = questionAnswers.front();
+        questionAnswers.pop_front();
+        return yes;
     }
     std::optional<SaveChoice> saveFile(const SaveRequest& request) override;
     std::optional<std::string> chooseFolder(const std::string&, const std::string&) override;

@@ -99,6 +99,17 @@ void QtDialogs::messageWithIcon(const std::string& text, const std::string& capt
     box.exec();
 }
 
+bool QtDialogs::question(const std::string& text, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.empty() ? QApplication::applicationName() : Q(caption),
+                    Displayed(text), QMessageBox::Yes | QMessageBox::No, Parent());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<SaveChoice> QtDialogs::saveFile(const SaveRequest& request)
 {
     QFileDialog dialog(Parent(), Q(request.title));

@@ -13,6 +13,7 @@ class QtDialogs : public Dialogs {
 public:
     void message(const std::string& text, const std::string& caption = {}) override;
     void messageWithIcon(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    bool question(const std::string& text, const std::string& caption = {}) override;
     std::optional<SaveChoice> saveFile(const SaveRequest& request) override;
     std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
     std::optional<FontChoice> chooseFont(const FontChoice& initial) override;

@@ -12,7 +12,12 @@
 
 namespace ekx {
 
-Bitmap PortalScreenSource::takePicture() { return TakePortalScreenshot(); }
+Bitmap PortalScreenSource::takePicture()
+{
+    PortalOptions options;
+    options.onSlowAnswer = onSlowAnswer;
+    return TakePortalScreenshot(options);
+}
 
 Point PortalScreenSource::PrimaryInPicture(Point pictureSize)
 {

@@ -5,6 +5,7 @@
 // the primary screen's part of it.
 #include "platform/qt/LinuxServices.h"
 
+#include <functional>
 #include <memory>
 
 namespace ekx {
@@ -19,6 +20,9 @@ public:
     // area), where the session's portal shows one; nullptr where it does
     // not. Throws PortalCancelled when the user gives up.
     virtual std::unique_ptr<Bitmap> pickWindow();
+    // Called once while a read waits long on the portal (its permission
+    // dialog may be open): see PortalOptions.
+    std::function<void()> onSlowAnswer;
 
 protected:
     // The whole layout at the finest output's scale.

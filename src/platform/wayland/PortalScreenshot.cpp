@@ -36,6 +36,14 @@
 
 namespace ekx {
 
+const char* const kAllowScreenshotsCommand =
+    "busctl --user call org.freedesktop.impl.portal.PermissionStore /org/freedesktop/impl/portal/PermissionStore "
+    "org.freedesktop.impl.portal.PermissionStore SetPermission sbssas screenshot true screenshot '' 1 yes";
+
+const char* const kPortalWaitingHint =
+    "pas encore de réponse du portail de bureau : le bureau demande peut-être, dans une fenêtre de dialogue, "
+    "l'autorisation de capturer l'écran.";
+
 namespace {
 
 const char* const kPortalService = "org.freedesktop.portal.Desktop";
@@ -324,6 +332,14 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
         timer.start(options.timeout);
+        // A desktop that asks the user first (GNOME, for a program it has
+        // no answer stored for) keeps us waiting on its dialog: said early.
+        QTimer slow;
+        slow.setSingleShot(true);
+        if (options.onSlowAnswer && options.slowAfter < options.timeout) {
+            QObject::connect(&slow, &QTimer::timeout, [&options] { options.onSlowAnswer(); });
+            slow.start(options.slowAfter);
+        }
         waiter.loop.exec();
     }
     bus.disconnect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
@@ -333,12 +349,14 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
         throw Error("le portail de bureau (" + portal.toStdString()
                     + ") s'est arrêté sans répondre à la demande de capture ; rien n'a été capturé.");
     if (!waiter.code) {
-        // Take back the question, so that no dialog of the portal stays.
+        // Take back the question, so that no dialog of the portal stays;
+        // waited for (briefly), or the message may die with our process.
         bus.call(QDBusMessage::createMethodCall(kPortalService, requestPath, kRequestInterface, "Close"),
-                 QDBus::NoBlock);
+                 QDBus::Block, 2000);
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.timeout).count();
-        throw Error("le portail de capture d'écran n'a pas répondu en " + std::to_string(std::max<long long>(seconds, 1))
-                    + (seconds > 1 ? " secondes" : " seconde") + " ; rien n'a été capturé.");
+        throw PortalUnavailable("le portail de capture d'écran (" + portal.toStdString() + ") n'a pas répondu en "
+                                + std::to_string(std::max<long long>(seconds, 1)) + (seconds > 1 ? " secondes" : " seconde")
+                                + " (une demande d'autorisation est peut-être restée sans réponse) ; rien n'a été capturé.");
     }
     switch (*waiter.code) {
     case 0:
@@ -350,7 +368,13 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
         // back end failing (xdg-desktop-portal answers 2 when its back end
         // crashed). Only the stored refusal is the user's.
         if (!options.interactive && ScreenshotsRefused(bus))
-            throw PortalCancelled("capture refusée par le portail de bureau : rien n'a été capturé.");
+            throw PortalRefused(std::string("capture refusée par le portail de bureau : rien n'a été capturé.\n"
+                                            "Pour autoriser à nouveau les captures : ")
+                                + kAllowScreenshotsCommand);
+        if (!options.interactive)
+            throw PortalUnavailable("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la "
+                                    "demande sans image (réponse " + std::to_string(*waiter.code)
+                                    + ") ; rien n'a été capturé.");
         throw Error("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la demande "
                     "sans image (réponse " + std::to_string(*waiter.code) + ") ; rien n'a été capturé.");
     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace ekx {
@@ -20,15 +21,43 @@ public:
     using Error::Error;
 };
 
+// Refused: the desktop's permission store says no to screenshots for
+// programs outside a sandbox. The message's second line says how to allow
+// them again (GNOME has no setting for it).
+class PortalRefused : public PortalCancelled {
+public:
+    using PortalCancelled::PortalCancelled;
+};
+
+// The portal could not give the picture without asking: no answer in time
+// (a permission dialog left open), or it ended the request on its own.
+// The desktop's interactive capture, which needs no stored permission, may
+// still work.
+class PortalUnavailable : public Error {
+public:
+    using Error::Error;
+};
+
+// The command that stores the permission again, for the user to copy.
+extern const char* const kAllowScreenshotsCommand;
+// Said when the portal is slow to answer.
+extern const char* const kPortalWaitingHint;
+
 struct PortalOptions {
     // The compositor's own picker, where the portal offers one.
     bool interactive = false;
     // How long the answer may take (a desktop may first ask the user).
     std::chrono::milliseconds timeout{60000};
+    // Called once when no answer came after slowAfter: the desktop may be
+    // asking the user for permission in a dialog.
+    std::function<void()> onSlowAnswer;
+    std::chrono::milliseconds slowAfter{2000};
 };
 
 // One picture of the whole screen, 24-bit, in device pixels. Throws
-// PortalCancelled when the user refused or cancelled, Error (French, naming
+// PortalCancelled when the user refused (PortalRefused) or cancelled,
+// PortalUnavailable when the portal gave no answer in time (the request is
+// then closed) or ended it on its own, Error (French, naming
 // the cause) when there is no portal, no Screenshot in it, no answer in
 // time, a portal that failed on its own (an error, an end without a picture
 // that no refusal explains, its process gone) or no readable picture.
