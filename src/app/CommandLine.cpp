@@ -147,7 +147,7 @@ public:
 QString FromArgument(const char* arg) { return QString::fromLatin1(arg); }
 std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
 
-std::string Quoted(const std::string& s) { return "« " + QuotedName(s) + " »"; }
+using ekx::Quoted;
 std::string Quoted(const QString& s) { return Quoted(Bytes(s)); }
 
 // Standard output once everything is printed: a path that could not be

@@ -10,6 +10,7 @@
 #include "output/Halftone.h"
 #include "output/JpegWriter.h"
 #include "output/pngimage.h"
+#include "platform/qt/QtStrings.h"
 #include "settings/BurstCounter.h"
 #include "settings/TForm5.h"
 
@@ -46,8 +47,6 @@ void WritePng8(Bitmap reduced, const std::string& path)
     ReduceTo8Bit(reduced);
     WritePng(reduced, path);
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString kSaving = QStringLiteral("Enregistrement en cours...");
 
