@@ -339,13 +339,13 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     case 0:
         break;
     case 1: // the user cancelled
-        throw PortalCancelled("capture annulée dans le portail de bureau : rien n'a été capturé.");
+        throw Error("capture annulée dans le portail de bureau : rien n'a été capturé.", Error::Cancel);
     default:
         // "Ended in some other way": a stored refusal, or the portal or its
         // back end failing (xdg-desktop-portal answers 2 when its back end
         // crashed). Only the stored refusal is the user's.
         if (!options.interactive && ScreenshotsRefused(bus))
-            throw PortalCancelled("capture refusée par le portail de bureau : rien n'a été capturé.");
+            throw Error("capture refusée par le portail de bureau : rien n'a été capturé.", Error::Cancel);
         throw Error("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la demande "
                     "sans image (réponse " + std::to_string(*waiter.code) + ") ; rien n'a été capturé.");
     }

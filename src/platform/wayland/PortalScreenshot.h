@@ -13,13 +13,6 @@
 
 namespace ekx {
 
-// The user cancelled the capture in the portal's dialog, or refused it
-// (there or, once for all, in the desktop's permission store).
-class PortalCancelled : public Error {
-public:
-    using Error::Error;
-};
-
 struct PortalOptions {
     // The compositor's own picker, where the portal offers one.
     bool interactive = false;
@@ -28,7 +21,8 @@ struct PortalOptions {
 };
 
 // One picture of the whole screen, 24-bit, in device pixels. Throws
-// PortalCancelled when the user refused or cancelled, Error (French, naming
+// Error::Cancel when the user refused or cancelled (in the dialog or, once
+// for all, in the desktop's permission store), Error (French, naming
 // the cause) when there is no portal, no Screenshot in it, no answer in
 // time, a portal that failed on its own (an error, an end without a picture
 // that no refusal explains, its process gone) or no readable picture.
