@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/qt/X11Window.h"
+#include "platform/x11/X11Window.h"
 
 #include "platform/x11/XcbReply.h"
 
