@@ -2,7 +2,8 @@
 #pragma once
 // What the desktop tells us about its screens, pointer and windows, and the
 // pixels on them. Real: one per session kind, chosen once (xcb on X11;
-// on Wayland grim, KWin or the desktop portal). Tests: a scripted fake.
+// the compositor's tools or the desktop portal on Wayland). Tests: a
+// scripted fake.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
 
