@@ -214,11 +214,11 @@ void TForm1::RunInBackground(const QString& progress, const std::function<void()
 
 ProgressRelay::~ProgressRelay() = default;
 
-void ProgressRelay::show()
+void ProgressRelay::showProgress()
 {
     shown_ = true;
     if (window_)
-        QMetaObject::invokeMethod(&receiver_, [w = window_] { w->show(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&receiver_, [w = window_] { w->showProgress(); }, Qt::QueuedConnection);
 }
 
 void ProgressRelay::setRange(int minimum, int maximum)
@@ -245,11 +245,11 @@ void ProgressRelay::setPosition(int position)
                               Qt::QueuedConnection);
 }
 
-void ProgressRelay::hide()
+void ProgressRelay::hideProgress()
 {
     shown_ = false;
     if (window_)
-        QMetaObject::invokeMethod(&receiver_, [w = window_] { w->hide(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&receiver_, [w = window_] { w->hideProgress(); }, Qt::QueuedConnection);
 }
 
 void ProgressRelay::settle()
@@ -263,9 +263,9 @@ void ProgressRelay::settle()
         window_->ProgressBar1()->setValue(position_);
     if (shown_ != window_->isVisible()) {
         if (shown_)
-            window_->show();
+            window_->showProgress();
         else
-            window_->hide();
+            window_->hideProgress();
     }
 }
 

@@ -26,10 +26,10 @@ public:
     // still on its way and leaves the window as the work last left it.
     void settle();
 
-    void show() override;
+    void showProgress() override;
     void setRange(int minimum, int maximum) override;
     void setPosition(int position) override;
-    void hide() override;
+    void hideProgress() override;
 
 private:
     TForm2* window_;

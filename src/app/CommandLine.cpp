@@ -3,7 +3,7 @@
 #include "app/WorkingDir.h"
 
 #include "app/CommandLineCapture.h"
-#include "app/GuiModule.h"
+#include "app/GuiLoader.h"
 #include "app/NotificationRequest.h"
 #include "capture/ScreenChoice.h"
 #include "core/Bmp.h"
@@ -160,19 +160,13 @@ void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneL
 // Whether the desktop portal was asked for the screen (see RunCommandLine).
 bool portalAsked = false;
 
-// Refused or cancelled by the user: exit 1, as an abandoned selection.
-class Cancelled : public Error {
-public:
-    using Error::Error;
-};
-
 // The arguments go through the parser as Latin-1, one character per byte,
 // and come back out as the very same bytes: file names on Linux are bytes,
 // and one that is not valid UTF-8 must still name that file.
 QString FromArgument(const char* arg) { return QString::fromLatin1(arg); }
 std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
 
-std::string Quoted(const std::string& s) { return "« " + QuotedName(s) + " »"; }
+using ekx::Quoted;
 std::string Quoted(const QString& s) { return Quoted(Bytes(s)); }
 
 // Standard output once everything is printed: a path that could not be
@@ -438,56 +432,6 @@ std::string DisplayName()
     return d && *d ? d : "";
 }
 
-std::string ExecutablePath()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
-
-// The windows' module: beside the executable in the build tree, in
-// the installation's module folder. Only ever from where our own executable
-// lies, never from a search path.
-GuiEntry* LoadGui()
-{
-    static GuiEntry* entry = nullptr;
-    if (entry)
-        return entry;
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(ExecutablePath()).parent_path();
-    std::string reason;
-    for (const fs::path& candidate : {dir / kGuiModuleName, dir / ".." / EKRANIX_MODULE_DIR / kGuiModuleName}) {
-        std::error_code ec;
-        if (!fs::is_regular_file(candidate, ec))
-            continue;
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            reason = ::dlerror();
-            continue;
-        }
-        entry = reinterpret_cast<GuiEntry*>(::dlsym(module, kGuiEntryName));
-        if (entry)
-            return entry;
-        reason = candidate.string() + " : point d'entrée absent";
-    }
-    throw Error("impossible de charger les fenêtres d'Ekranix (" + std::string(kGuiModuleName) + ")"
-                + (reason.empty() ? " : fichier introuvable près de " + dir.string() : " : " + reason) + ".");
-}
-
-// Releases the application object of the module, if one was created.
-struct GuiEnd {
-    int argc;
-    char** argv;
-    bool loaded = false;
-    ~GuiEnd()
-    {
-        if (loaded) {
-            GuiCall end;
-            end.op = GuiCall::End;
-            LoadGui()(argc, argv, &end);
-        }
-    }
-};
-
 // The desktop's notification of what was written or copied, shown by a
 // helper of ours (a fresh run of this executable, from "/", holding only
 // a thumbnail and the absolute paths) so that neither a script nor the
@@ -593,17 +537,11 @@ int OpenPictureFile(int argc, char** argv, const std::string& path)
         }
         ::close(fd);
     }
-    GuiEnd gui{argc, argv};
-    GuiCall call;
-    call.op = GuiCall::OpenFile;
-    call.fileBytes = &bytes;
-    call.fileName = QuotedName(path);
-    GuiEntry* entry = LoadGui();
-    gui.loaded = true;
-    const int status = entry(argc, argv, &call);
-    if (status == 2 && !call.message.empty())
-        return Fail(2, call.message);
-    return status;
+    LoadedGui gui(argc, argv);
+    const GuiOutcome opened = gui->openFile(&bytes, QuotedName(path));
+    if (opened.status != GuiOutcome::Done)
+        return Fail(2, opened.message);
+    return opened.exitStatus;
 }
 
 int Run(int argc, char** argv, const Plan& plan)
@@ -638,7 +576,7 @@ int Run(int argc, char** argv, const Plan& plan)
     }
 
     const std::string display = DisplayName();
-    GuiEnd gui{argc, argv};
+    LoadedGui gui(argc, argv);
     std::unique_ptr<ScreenSource> screen;
     if (IsWaylandSession()) {
         // grim on wlroots desktops, else the portal's picture: Wayland lets
@@ -647,19 +585,10 @@ int Run(int argc, char** argv, const Plan& plan)
         PictureScreenSource::TakeWithScreens portal = [&](std::vector<ScreenOutput>& screens) {
             Bitmap grabbed;
             std::vector<ScreenOutput> logical;
-            GuiCall call;
-            call.op = GuiCall::PortalGrab;
-            call.grabbed = &grabbed;
-            call.screens = &logical;
-            call.windows = r.kind == CaptureKind::Select || r.edit;
-            GuiEntry* entry = LoadGui();
-            gui.loaded = true;
+            GuiModule* module = gui.operator->();
             portalAsked = true;
-            const int status = entry(argc, argv, &call);
-            if (status == 1)
-                throw Cancelled(call.message);
-            if (status != 0)
-                throw Error(call.message);
+            const GuiOutcome taken = module->portalGrab(r.kind == CaptureKind::Select || r.edit, &grabbed, &logical);
+            ThrowIfNotDone(taken);
             // The picture covers every output, at the scale of the finest.
             screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
             return grabbed;
@@ -669,13 +598,7 @@ int Run(int argc, char** argv, const Plan& plan)
             // asks the portal nothing.
             std::vector<ScreenOutput> logical;
             std::vector<double> scales;
-            GuiCall call;
-            call.op = GuiCall::ScreenLayout;
-            call.screens = &logical;
-            call.scales = &scales;
-            GuiEntry* entry = LoadGui();
-            gui.loaded = true;
-            entry(argc, argv, &call);
+            gui->screenLayout(&logical, &scales);
             return ScreensInLayout(logical, scales);
         };
         // KWin's own interface where KWin answers on the bus (Plasma): the
@@ -717,18 +640,15 @@ int Run(int argc, char** argv, const Plan& plan)
     std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
     const std::time_t grabbedAt = std::time(nullptr);
     if (r.kind == CaptureKind::Select) {
-        GuiCall call;
-        call.op = GuiCall::PickZone;
-        call.picture = picture.get();
         // On Wayland the overlay lies over the primary output, the part grabbed.
-        call.desktop = IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
-        call.pictureAt = IsWaylandSession() ? call.desktop : screen->primaryScreenRect();
-        GuiEntry* entry = LoadGui();
-        gui.loaded = true;
-        if (entry(argc, argv, &call) == 0)
+        const Rect desktop =
+            IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
+        const Rect pictureAt = IsWaylandSession() ? desktop : screen->primaryScreenRect();
+        Rect zone;
+        if (gui->pickZone(*picture, pictureAt, desktop, &zone).status != GuiOutcome::Done)
             return Fail(1, "sélection annulée : rien n'a été capturé.");
-        auto crop = std::make_unique<Bitmap>(call.zone.width(), call.zone.height());
-        CopyRect(*picture, *crop, -call.zone.left, -call.zone.top);
+        auto crop = std::make_unique<Bitmap>(zone.width(), zone.height());
+        CopyRect(*picture, *crop, -zone.left, -zone.top);
         picture = std::move(crop);
     }
     screen.reset();
@@ -791,12 +711,7 @@ int Run(int argc, char** argv, const Plan& plan)
         NotifyDesktop(written, copyPicture, *picture);
 
     if (r.edit) {
-        GuiCall call;
-        call.op = GuiCall::Window;
-        call.picture = picture.get();
-        GuiEntry* entry = LoadGui();
-        gui.loaded = true;
-        return entry(argc, argv, &call);
+        return gui->runWindow(picture.get()).exitStatus;
     }
     return 0;
 }
@@ -834,10 +749,11 @@ int RunCommandLineOnce(int argc, char** argv)
         if (const int status = Parse(argc, argv, plan); status >= 0)
             return status;
         return Run(argc, argv, plan);
-    } catch (const Cancelled& e) {
-        return FailLines(1, e.what());
+    } catch (const Error& e) {
+        // A refusal's second line says how to allow captures again.
+        return e.kind() == Error::Cancel ? FailLines(1, e.what()) : Fail(ExitStatus(e.kind()), e.what());
     } catch (const std::bad_alloc&) {
-        return Fail(2, "mémoire insuffisante pour terminer la capture.");
+        return Fail(2, OutOfMemoryText("terminer la capture"));
     } catch (const std::exception& e) {
         return Fail(2, e.what());
     }
@@ -853,13 +769,8 @@ int NotificationHelperMain(int argc, char** argv)
             ::dup2(null, 0);
             ::close(null);
         }
-        GuiEnd gui{argc, argv};
-        GuiCall call;
-        call.op = GuiCall::Notify;
-        call.request = &request;
-        GuiEntry* entry = LoadGui();
-        gui.loaded = true;
-        entry(argc, argv, &call);
+        LoadedGui gui(argc, argv);
+        gui->notify(request);
         // Nothing to keep or write: ended at once. QtDBus's own clean-up at
         // exit can wait forever for a bus that went away meanwhile.
         ::_exit(0);
@@ -872,13 +783,10 @@ int NotificationHelperMain(int argc, char** argv)
 int StartWindowModule(int argc, char** argv)
 {
     try {
-        GuiEnd gui{argc, argv};
-        GuiCall call;
-        GuiEntry* entry = LoadGui();
-        gui.loaded = true;
-        return entry(argc, argv, &call);
+        LoadedGui gui(argc, argv);
+        return gui->runWindow(nullptr).exitStatus;
     } catch (const std::bad_alloc&) {
-        return Fail(2, "mémoire insuffisante pour terminer la capture.");
+        return Fail(2, OutOfMemoryText("terminer la capture"));
     } catch (const std::exception& e) {
         return Fail(2, e.what());
     }

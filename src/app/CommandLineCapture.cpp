@@ -125,20 +125,7 @@ std::optional<ImageFormat> FormatOfFile(const std::string& path)
 std::optional<ImageFormat> StoredFormat(const StoredOptions& o)
 {
     // The window's choice, so both save the same way from the same file.
-    const auto chosen = ChosenSaveFormat(o);
-    if (!chosen)
-        return std::nullopt;
-    switch (*chosen) {
-    case SaveFormat::Png8:
-        return ImageFormat::Png8;
-    case SaveFormat::Jpeg:
-        return ImageFormat::Jpeg;
-    case SaveFormat::Bmp:
-        return ImageFormat::Bmp;
-    case SaveFormat::Png:
-        break;
-    }
-    return ImageFormat::Png;
+    return ChosenSaveFormat(o);
 }
 
 const char* FormatExtension(ImageFormat format)
@@ -331,65 +318,6 @@ std::string WriteDated(const EncodedFile& file, const std::string& folder, const
         if (n == INT_MAX)
             throw Error("Plus aucun nom libre pour « " + path + " ».");
     }
-}
-
-namespace {
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// \n, \t... or \xHH for a control character.
-void AppendEscape(std::string& out, unsigned char c)
-{
-    static const char hex[] = "0123456789abcdef";
-    switch (c) {
-    case '\n':
-        out += "\\n";
-        return;
-    case '\t':
-        out += "\\t";
-        return;
-    case '\r':
-        out += "\\r";
-        return;
-    default:
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-}
-
-} // namespace
-
-std::string QuotedName(std::string_view name)
-{
-    const bool plain = std::none_of(name.begin(), name.end(), [](char c) { return IsControl(c); })
-        && name.substr(0, 2) != "$'";
-    if (plain)
-        return std::string(name);
-    std::string out = "$'";
-    for (char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsControl(c))
-            AppendEscape(out, c);
-        else if (c == '\\' || c == '\'')
-            out += '\\', out += ch;
-        else
-            out += ch;
-    }
-    return out + "'";
-}
-
-std::string OneLine(std::string_view text)
-{
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsControl(c))
-            AppendEscape(out, c);
-        else
-            out += ch;
-    }
-    return out;
 }
 
 void WriteAllToFd(int fd, const std::vector<ByteSpan>& parts)

@@ -5,6 +5,8 @@
 #include "core/Bitmap.h"
 #include "core/EncodedFile.h"
 #include "core/Geometry.h"
+#include "core/ImageFormat.h"
+#include "core/Quoted.h"
 #include "output/QuickPng.h"
 #include "platform/Pause.h"
 #include "platform/ScreenSource.h"
@@ -21,7 +23,6 @@
 namespace ekx {
 
 enum class CaptureKind { None, Desktop, ActiveWindow, Region, Select, Screen, AllScreens };
-enum class ImageFormat { Png, Png8, Jpeg, Bmp };
 
 struct CaptureRequest {
     CaptureKind kind = CaptureKind::None;
@@ -108,12 +109,6 @@ std::string DatedName(const std::tm& when, int number, ImageFormat format);
 // Returns the path; throws Error naming the file.
 std::string WriteDated(const EncodedFile& file, const std::string& folder, const std::tm& when,
                        ImageFormat format);
-
-// A file name as scripts can read it back from one line: unchanged when
-// it holds no control character, else in the shell's $'...' form.
-std::string QuotedName(std::string_view name);
-// A message on one line: control characters written as escapes.
-std::string OneLine(std::string_view text);
 
 // Everything to standard output (or another descriptor); throws Error.
 void WriteAllToFd(int fd, const std::vector<ByteSpan>& parts);

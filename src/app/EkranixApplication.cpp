@@ -17,7 +17,9 @@ void RunCommand(Dialogs& dialogs, const std::function<void()>& command)
     try {
         command();
     } catch (const std::bad_alloc&) {
-        dialogs.message("Mémoire insuffisante pour terminer l'opération.");
+        std::string text = OutOfMemoryText("terminer l'opération");
+        text[0] = 'M'; // a sentence of its own in the box
+        dialogs.message(text);
     } catch (const std::exception& e) {
         dialogs.message(e.what());
     }

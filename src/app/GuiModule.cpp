@@ -174,111 +174,118 @@ void ScreensApp(int argc, char** argv, bool windows)
 }
 
 // The outputs as the display tells them, without capturing anything.
-int ScreenLayout(int argc, char** argv, GuiCall& call)
+void ScreenLayout(int argc, char** argv, std::vector<ScreenOutput>& screens, std::vector<double>& scales)
 {
     try {
         ScreensApp(argc, argv, false);
-        *call.screens = DisplayScreens(call.scales);
+        screens = DisplayScreens(&scales);
     } catch (const std::exception&) {
-        call.screens->clear(); // screens unknown, as with no display
-        if (call.scales)
-            call.scales->clear();
+        screens.clear(); // screens unknown, as with no display
+        scales.clear();
     }
-    return 0;
 }
 
-int PortalGrab(int argc, char** argv, GuiCall& call)
+GuiOutcome PortalGrab(int argc, char** argv, bool windows, Bitmap& grabbed, std::vector<ScreenOutput>& screens)
 {
     try {
-        ScreensApp(argc, argv, call.windows);
+        ScreensApp(argc, argv, windows);
         PortalOptions options;
         options.onSlowAnswer = [] {
             std::fprintf(stderr, "ekranix : %s\n", kPortalWaitingHint);
             std::fflush(stderr);
         };
-        *call.grabbed = TakePortalScreenshot(options);
-        if (call.screens)
-            *call.screens = DisplayScreens();
-        return 0;
-    } catch (const PortalCancelled& e) {
-        call.message = e.what();
-        return 1;
-    } catch (const std::bad_alloc&) {
-        call.message = "mémoire insuffisante pour terminer la capture.";
-    } catch (const std::exception& e) {
-        call.message = e.what();
+        grabbed = TakePortalScreenshot(options);
+        screens = DisplayScreens();
+        return {};
+    } catch (...) {
+        return OutcomeOfCurrentException("terminer la capture");
     }
-    return 2;
 }
 
-int OpenFile(int argc, char** argv, GuiCall& call)
+GuiOutcome OpenFile(int argc, char** argv, std::vector<std::uint8_t>& bytes, const std::string& name)
 {
     std::optional<Bitmap> picture;
     try {
-        picture.emplace(DecodePictureFile(*call.fileBytes, call.fileName));
-        std::vector<std::uint8_t>().swap(*call.fileBytes); // the window keeps the picture, not the file
+        picture.emplace(DecodePictureFile(bytes, name));
+        std::vector<std::uint8_t>().swap(bytes); // the window keeps the picture, not the file
         // Said as the captures say it, rather than by Qt's abort.
         const char* display = std::getenv("DISPLAY");
-        if (!IsWaylandSession() && !(display && *display)) {
-            call.message = "aucun affichage : la variable DISPLAY n'est pas définie.";
-            return 2;
-        }
-    } catch (const std::bad_alloc&) {
-        call.message = "mémoire insuffisante pour ouvrir « " + call.fileName + " ».";
-        return 2;
-    } catch (const std::exception& e) {
-        call.message = e.what();
-        return 2;
+        if (!IsWaylandSession() && !(display && *display))
+            return {GuiOutcome::Failed, "aucun affichage : la variable DISPLAY n'est pas définie."};
+    } catch (...) {
+        return OutcomeOfCurrentException("ouvrir « " + name + " »");
     }
-    return StartWindow(App(argc, argv), &*picture);
+    return {GuiOutcome::Done, {}, StartWindow(App(argc, argv), &*picture)};
 }
 
-int Notify(int argc, char** argv, GuiCall& call)
+void Notify(int argc, char** argv, const std::vector<std::uint8_t>& request)
 {
     try {
         BareApp(argc, argv);
         // A few minutes: long enough to read it, and a process that stays
         // on its own must end some time.
-        ServeNotifications(*call.request, std::chrono::minutes(5));
+        ServeNotifications(request, std::chrono::minutes(5));
     } catch (...) {
         // A notification is a courtesy: the capture is done whatever happens here.
     }
-    return 0;
 }
+
+class Module final : public GuiModule {
+public:
+    Module(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    GuiOutcome runWindow(const Bitmap* picture) override
+    {
+        return {GuiOutcome::Done, {}, StartWindow(App(argc_, argv_), picture)};
+    }
+    GuiOutcome pickZone(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop, Rect* zone) override
+    {
+        App(argc_, argv_);
+        ZonePicker picker;
+        const auto chosen = picker.pick(frozen, frozenAt, desktop);
+        if (!chosen)
+            return {GuiOutcome::Cancelled, {}};
+        *zone = *chosen;
+        return {};
+    }
+    GuiOutcome portalGrab(bool windows, Bitmap* grabbed, std::vector<ScreenOutput>* screens) override
+    {
+        return PortalGrab(argc_, argv_, windows, *grabbed, *screens);
+    }
+    GuiOutcome screenLayout(std::vector<ScreenOutput>* screens, std::vector<double>* scales) override
+    {
+        ScreenLayout(argc_, argv_, *screens, *scales);
+        return {};
+    }
+    GuiOutcome openFile(std::vector<std::uint8_t>* bytes, const std::string& name) override
+    {
+        return OpenFile(argc_, argv_, *bytes, name);
+    }
+    GuiOutcome notify(const std::vector<std::uint8_t>& request) override
+    {
+        Notify(argc_, argv_, request);
+        return {};
+    }
+    void end() override
+    {
+        delete app;
+        app = nullptr;
+        delete bareApp;
+        bareApp = nullptr;
+    }
+
+private:
+    int argc_;
+    char** argv_;
+};
 
 } // namespace
 
 } // namespace ekx
 
-extern "C" __attribute__((visibility("default"))) int ekranix_gui(int argc, char** argv, ekx::GuiCall* call)
+extern "C" __attribute__((visibility("default"))) ekx::GuiModule* ekranix_gui(int argc, char** argv)
 {
-    using ekx::GuiCall;
-    switch (call->op) {
-    case GuiCall::End:
-        delete ekx::app;
-        ekx::app = nullptr;
-        delete ekx::bareApp;
-        ekx::bareApp = nullptr;
-        return 0;
-    case GuiCall::PortalGrab:
-        return ekx::PortalGrab(argc, argv, *call);
-    case GuiCall::ScreenLayout:
-        return ekx::ScreenLayout(argc, argv, *call);
-    case GuiCall::OpenFile:
-        return ekx::OpenFile(argc, argv, *call);
-    case GuiCall::Notify:
-        return ekx::Notify(argc, argv, *call);
-    case GuiCall::PickZone: {
-        ekx::App(argc, argv);
-        ekx::ZonePicker picker;
-        const auto zone = picker.pick(*call->picture, call->pictureAt, call->desktop);
-        if (!zone)
-            return 0;
-        call->zone = *zone;
-        return 1;
-    }
-    case GuiCall::Window:
-        break;
-    }
-    return ekx::StartWindow(ekx::App(argc, argv), call->picture);
+    // Never destroyed, as the application objects above.
+    static ekx::GuiModule* module = new ekx::Module(argc, argv);
+    return module;
 }

@@ -4,6 +4,7 @@
 #include "app/NotificationRequest.h"
 #include "core/Errors.h"
 #include "platform/gio/GioApplications.h"
+#include "platform/qt/QtStrings.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -50,8 +51,6 @@ void OpenPath(const std::string& path)
         // No program for it: the notification is gone, nothing to tell.
     }
 }
-
-QString Shown(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // A thumbnail as the image-data hint carries it: (width, height, row
 // stride, alpha, bits per sample, channels, RGB bytes).
@@ -213,7 +212,7 @@ void Notifier::show(const NotificationRequest& r)
     if (!r.files.empty()) {
         summary = r.copied ? QStringLiteral("Capture enregistrée et copiée") : QStringLiteral("Capture enregistrée");
         for (const std::string& f : r.files)
-            lines << (markup ? Shown(f).toHtmlEscaped() : Shown(f));
+            lines << (markup ? QPath(f).toHtmlEscaped() : QPath(f));
     } else {
         summary = QStringLiteral("Capture copiée dans le presse-papiers");
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SecondaryForm.h"
 
+#include "app/TForm1.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 

@@ -2,11 +2,11 @@
 #pragma once
 // A window shown beside the main one: while it is visible the main window
 // is a normal window, so it does not cover it.
-#include "app/TForm1.h"
-
 #include <QWidget>
 
 namespace ekx {
+
+class TForm1;
 
 class SecondaryForm : public QWidget {
     Q_OBJECT

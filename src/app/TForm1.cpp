@@ -7,7 +7,7 @@
 #include "app/StatusBar.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
-#include "platform/qt/X11Window.h"
+#include "platform/x11/X11Window.h"
 #include "annotate/TForm4.h"
 #include "capture/TForm3.h"
 #include "resize/TForm2.h"

@@ -9,9 +9,7 @@
 #include "app/controls/SpinEdit.h"
 #include "platform/Services.h"
 
-#include <QAction>
 #include <QFrame>
-#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>

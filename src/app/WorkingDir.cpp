@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -107,11 +108,12 @@ void RemoveContents(int dirFd)
     for (const std::string& name : Entries(dirFd)) {
         if (::unlinkat(dirFd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM))
             continue;
-        const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0)
-            continue;
-        RemoveContents(sub);
-        ::close(sub);
+        {
+            const UniqueFd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!sub)
+                continue;
+            RemoveContents(sub.get());
+        }
         ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
     }
 }
@@ -121,17 +123,13 @@ void RemoveContents(int dirFd)
 std::string FallbackFolder(const std::string& tmp)
 {
     const std::string prefix = UserPrefix() + "-";
-    const int tmpFd = ::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tmpFd >= 0) {
-        for (const std::string& name : Entries(tmpFd)) {
+    if (const UniqueFd tmpFd(::open(tmp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); tmpFd) {
+        for (const std::string& name : Entries(tmpFd.get())) {
             struct stat st {};
-            if (EndsWithSuffix(name, prefix) && ::fstatat(tmpFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                && Private(st) && (st.st_mode & 077) == 0) {
-                ::close(tmpFd);
+            if (EndsWithSuffix(name, prefix) && ::fstatat(tmpFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && Private(st) && (st.st_mode & 077) == 0)
                 return tmp + "/" + name;
-            }
         }
-        ::close(tmpFd);
     }
     std::string dir = tmp + "/" + prefix + "XXXXXX";
     if (!::mkdtemp(dir.data()))
@@ -155,22 +153,22 @@ std::string PrivateFolder(const Preferred& p)
 // which kept the working files in the private folder itself.
 void RemoveStale(const std::string& base)
 {
-    const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (baseFd < 0)
+    const UniqueFd baseDir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!baseDir)
         return;
+    const int baseFd = baseDir.get();
     for (const std::string& name : Entries(baseFd)) {
         struct stat st {};
         if (EndsWithSuffix(name, kInstancePrefix)) {
-            const int fd = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0)
+            const UniqueFd fd(::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd)
                 continue;
             // The lock is held for as long as we remove: an instance making
             // its folder right now cannot take it meanwhile.
-            if (::fstat(fd, &st) == 0 && Private(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                RemoveContents(fd);
+            if (::fstat(fd.get(), &st) == 0 && Private(st) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+                RemoveContents(fd.get());
                 ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
             }
-            ::close(fd);
             continue;
         }
         bool old = EndsWithSuffix(name, kClipboardFilePrefix);
@@ -180,7 +178,6 @@ void RemoveStale(const std::string& base)
             && st.st_uid == ::getuid())
             ::unlinkat(baseFd, name.c_str(), 0);
     }
-    ::close(baseFd);
 }
 
 struct Instance {
@@ -220,19 +217,17 @@ struct Instance {
             std::string made = inBase + "/" + kInstancePrefix + "XXXXXX";
             if (!::mkdtemp(made.data()))
                 ThrowFileError("Impossible de créer le dossier de travail", inBase, errno);
-            const int held = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (held < 0)
+            UniqueFd held(::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!held)
                 continue;
             // Another instance cleaning up may have taken it for a stale one
             // between mkdtemp and flock: then it is gone, or going.
             struct stat st {};
-            if (::flock(held, LOCK_EX | LOCK_NB) != 0 || ::fstat(held, &st) != 0 || st.st_nlink == 0) {
-                ::close(held);
+            if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(held.get(), &st) != 0 || st.st_nlink == 0)
                 continue;
-            }
             base = inBase;
             dir = made;
-            fd = held;
+            fd = held.release();
             owner = ::getpid();
             return;
         }
@@ -308,27 +303,21 @@ int TakeClipboardFile(const std::string& path)
         struct stat st {};
         return fd >= 0 && ::fstat(fd, &st) == 0 && Private(st) && (st.st_mode & 077) == 0;
     };
-    int result = -1;
-    const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int instanceFd = privateFolder(baseFd)
-        ? ::openat(baseFd, instance.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-        : -1;
-    if (privateFolder(instanceFd)) {
-        const int fd = ::openat(instanceFd, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const UniqueFd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd instanceFd(privateFolder(baseFd.get())
+        ? ::openat(baseFd.get(), instance.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+        : -1);
+    if (privateFolder(instanceFd.get())) {
+        UniqueFd opened(::openat(instanceFd.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const int fd = opened.get();
         struct stat held {}, named {};
         if (fd >= 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::getuid()
             && held.st_nlink == 1 && (held.st_mode & 077) == 0
-            && ::fstatat(instanceFd, file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
-            && named.st_ino == held.st_ino && ::unlinkat(instanceFd, file.c_str(), 0) == 0)
-            result = fd;
-        else if (fd >= 0)
-            ::close(fd);
+            && ::fstatat(instanceFd.get(), file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino && ::unlinkat(instanceFd.get(), file.c_str(), 0) == 0)
+            return opened.release();
     }
-    if (instanceFd >= 0)
-        ::close(instanceFd);
-    if (baseFd >= 0)
-        ::close(baseFd);
-    return result;
+    return -1;
 }
 
 } // namespace ekx

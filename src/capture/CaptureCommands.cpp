@@ -11,7 +11,7 @@
 #include "platform/Session.h"
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
-#include "platform/qt/X11Pause.h"
+#include "platform/x11/X11Pause.h"
 #include "platform/wayland/PortalOffer.h"
 #include "platform/wayland/PortalScreenSource.h"
 #include "resize/TForm2.h"

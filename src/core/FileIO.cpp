@@ -2,6 +2,7 @@
 #include "core/FileIO.h"
 
 #include "core/Errors.h"
+#include "core/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,15 +18,6 @@
 namespace ekx {
 
 namespace {
-
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 mode_t CurrentUmask()
 {
@@ -86,11 +78,9 @@ std::string RandomSuffix()
 // all the same, so this one is best effort.
 void SyncFolderOf(const std::string& path)
 {
-    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
+    const UniqueFd fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        (void)::fsync(fd.get());
 }
 
 } // namespace
@@ -346,14 +336,13 @@ std::vector<std::uint8_t> ReadWholeFd(int fd, const std::string& name, std::size
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t maxSize)
 {
     // Non-blocking: opening a FIFO would otherwise wait for a writer.
-    Fd in;
-    in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (in.fd < 0) {
+    const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!in) {
         if (errno == ELOOP)
             throw Error("Impossible de lire le fichier « " + path + " » : c'est un lien symbolique.");
         ThrowFileError("Impossible de lire le fichier", path, errno);
     }
-    return ReadWholeFd(in.fd, path, maxSize);
+    return ReadWholeFd(in.get(), path, maxSize);
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)

@@ -5,11 +5,13 @@
 #include "app/TForm1.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
+#include "core/Errors.h"
 #include "core/FileIO.h"
 #include "output/AutoFileName.h"
 #include "output/Halftone.h"
 #include "output/JpegWriter.h"
 #include "output/pngimage.h"
+#include "platform/qt/QtStrings.h"
 #include "settings/BurstCounter.h"
 #include "settings/TForm5.h"
 
@@ -47,8 +49,6 @@ void WritePng8(Bitmap reduced, const std::string& path)
     WritePng(reduced, path);
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 const QString kSaving = QStringLiteral("Enregistrement en cours...");
 
 } // namespace
@@ -73,19 +73,15 @@ void TForm1::save_Click()
         auto writeFree = [&](const std::string& ext, std::function<std::vector<std::uint8_t>(const Bitmap&)> encode) {
             std::int32_t counter = BurstCounter;
             std::string path;
-            std::exception_ptr failure;
-            try {
-                RunInBackground(kSaving, [&, copy = picture_] {
-                    const std::vector<std::uint8_t> bytes = encode(copy);
-                    path = WriteNumberedFile(folder, name, counter, ext, {{bytes.data(), bytes.size()}});
-                });
-            } catch (...) {
-                failure = std::current_exception();
-            }
             // The number reached stays, whether the file was written or not.
-            BurstCounter = counter;
-            if (failure)
-                std::rethrow_exception(failure);
+            ThenAlways(
+                [&] {
+                    RunInBackground(kSaving, [&, copy = picture_] {
+                        const std::vector<std::uint8_t> bytes = encode(copy);
+                        path = WriteNumberedFile(folder, name, counter, ext, {{bytes.data(), bytes.size()}});
+                    });
+                },
+                [&] { BurstCounter = counter; });
             return path;
         };
         auto confirm = [&](const std::string& path) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the desktop tells us about its screens, pointer and windows, and the
-// pixels on them. Real: X11 through xcb. Tests: a scripted fake.
+// pixels on them. Real: one per session kind, chosen once (xcb on X11;
+// the compositor's tools or the desktop portal on Wayland). Tests: a
+// scripted fake.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
 

@@ -6,13 +6,13 @@
 #include "app/TForm1.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
+#include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/MulDiv.h"
 #include "resize/TForm2.h"
 #include "resize/U_Interpolation_BiLineaire.h"
 #include "settings/TForm5.h"
 
-#include <exception>
 
 namespace ekx {
 
@@ -42,43 +42,38 @@ void TForm1::Redimen1Click()
     }
     Bitmap loaded = LoadBmpFile(file);
 
-    std::exception_ptr failure;
-    try {
-        const std::int32_t height = MulDiv(width, loaded.height(), loaded.width());
-        // Resampled off the window's thread, which shows the picture as it
-        // was and the progress window meanwhile (at once, as the window
-        // shows even for a small picture); only the worker touches loaded
-        // until the work is over.
-        ProgressRelay progress(form2_);
-        try {
-            RunInBackground(QStringLiteral("Redimensionnement en cours..."),
-                            [&] { ResizeBilinear(loaded, width, height, &progress); }, true);
-        } catch (...) {
-            progress.settle();
-            throw;
-        }
-        progress.settle();
-    } catch (...) {
-        // The window is fitted to what we have and the picture comes back
-        // before the failure is reported.
-        failure = std::current_exception();
-    }
-    picture_ = Bitmap();
-
-    const QSize shown = ShownSize(loaded);
-    const int w = shown.width(), h = shown.height();
-    if (w < 418) {
-        SetClientSize(428, 380);
-        SetPicture(loaded);
-    } else if (FitClientSize(w + 9, h + 127)) {
-        SetPicture(loaded);
-        SetScrollBoxAutoSize(true);
-    } else {
-        SetPicture(loaded);
-    }
-    WriteBmpFile(picture_, file);
-    if (failure)
-        std::rethrow_exception(failure);
+    // Whatever happens to the resampling, the window is fitted to what we
+    // have and the picture comes back before a failure is reported.
+    ThenAlways(
+        [&] {
+            const std::int32_t height = MulDiv(width, loaded.height(), loaded.width());
+            // Resampled off the window's thread, which shows the picture as
+            // it was and the progress window meanwhile (at once, as the
+            // window shows even for a small picture); only the worker
+            // touches loaded until the work is over.
+            ProgressRelay progress(form2_);
+            ThenAlways(
+                [&] {
+                    RunInBackground(QStringLiteral("Redimensionnement en cours..."),
+                                    [&] { ResizeBilinear(loaded, width, height, &progress); }, true);
+                },
+                [&] { progress.settle(); });
+        },
+        [&] {
+            picture_ = Bitmap();
+            const QSize shown = ShownSize(loaded);
+            const int w = shown.width(), h = shown.height();
+            if (w < 418) {
+                SetClientSize(428, 380);
+                SetPicture(loaded);
+            } else if (FitClientSize(w + 9, h + 127)) {
+                SetPicture(loaded);
+                SetScrollBoxAutoSize(true);
+            } else {
+                SetPicture(loaded);
+            }
+            WriteBmpFile(picture_, file);
+        });
 }
 
 } // namespace ekx

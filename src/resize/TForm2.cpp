@@ -28,7 +28,7 @@ void TForm2::Flush()
     sinceFlush_.restart();
 }
 
-void TForm2::show()
+void TForm2::showProgress()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -50,7 +50,7 @@ void TForm2::setPosition(int position)
         Flush();
 }
 
-void TForm2::hide()
+void TForm2::hideProgress()
 {
     QWidget::hide();
 }

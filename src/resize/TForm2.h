@@ -17,10 +17,10 @@ public:
     QProgressBar* ProgressBar1() const { return progress_; }
 
     // ResizeProgress
-    void show() override;
+    void showProgress() override;
     void setRange(int minimum, int maximum) override;
     void setPosition(int position) override;
-    void hide() override;
+    void hideProgress() override;
 
 private:
     void Flush();

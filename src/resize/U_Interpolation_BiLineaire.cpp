@@ -222,7 +222,7 @@ void ConvertTo24Bit(Bitmap& bitmap)
     bitmap = std::move(converted);
 }
 
-// Hides the progress window when an error leaves the routine after show().
+// Hides the progress window when an error leaves the routine after showProgress().
 class HideOnError {
 public:
     explicit HideOnError(ResizeProgress* p) : progress_(p) {}
@@ -230,7 +230,7 @@ public:
     {
         if (progress_) {
             try {
-                progress_->hide();
+                progress_->hideProgress();
             } catch (...) {
                 // The first error is the one to report.
             }
@@ -296,7 +296,7 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
     };
 
     if (progress) {
-        progress->show();
+        progress->showProgress();
     }
     HideOnError hideOnError(progress);
     if (progress) {
@@ -363,7 +363,7 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
     if (progress) {
         progress->setPosition(0);
         hideOnError.release();
-        progress->hide();
+        progress->hideProgress();
     }
 }
 

@@ -10,21 +10,22 @@ namespace ekx {
 
 // Where ResizeBilinear reports its progress (the progress window implements
 // it; this side knows no toolkit). Calls, in this order:
-//   show()                              once the work picture exists
+//   showProgress()                      once the work picture exists
 //   setPosition(0)
 //   setRange(0, 10 * (newHeight - 1))
 //   setPosition(10 * y)                 before the pixels of each output row y
 //   setPosition(0)                      once the result is in the caller's bitmap
-//   hide()
-// If anything fails after show(), hide() is still called before the error
-// leaves ResizeBilinear, so the window never stays on the screen.
+//   hideProgress()
+// If anything fails after showProgress(), hideProgress() is still called
+// before the error leaves ResizeBilinear, so the window never stays on the
+// screen.
 class ResizeProgress {
 public:
     virtual ~ResizeProgress() = default;
-    virtual void show() = 0;
+    virtual void showProgress() = 0;
     virtual void setRange(int minimum, int maximum) = 0;
     virtual void setPosition(int position) = 0;
-    virtual void hide() = 0;
+    virtual void hideProgress() = 0;
 };
 
 // Resamples bitmap in place to newWidth x newHeight, 24 bits per pixel.

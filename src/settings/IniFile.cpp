@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -126,7 +127,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
 {
     // Non-blocking: a FIFO in its place must not stop the program until
     // someone writes to it. The type is checked before anything is read.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const UniqueFd file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.get();
     if (fd < 0) {
         // A file that is there but cannot be read must not be replaced blindly.
         unreadable_ = errno != ENOENT && errno != ENOTDIR;
@@ -157,7 +159,6 @@ IniFile::IniFile(std::string path) : path_(std::move(path))
             }
         }
     }
-    ::close(fd);
     if (!unreadable_ && !tooLarge_)
         Parse(text);
 }

@@ -3,17 +3,17 @@
 
 namespace ekx {
 
-std::optional<SaveFormat> ChosenSaveFormat(const StoredOptions& o)
+std::optional<ImageFormat> ChosenSaveFormat(const StoredOptions& o)
 {
-    std::optional<SaveFormat> chosen;
+    std::optional<ImageFormat> chosen;
     if (o.png_256)
-        chosen = SaveFormat::Png;
+        chosen = ImageFormat::Png;
     if (o.jpg)
-        chosen = SaveFormat::Jpeg;
+        chosen = ImageFormat::Jpeg;
     if (o.bmp)
-        chosen = SaveFormat::Bmp;
+        chosen = ImageFormat::Bmp;
     if (o.png_8)
-        chosen = SaveFormat::Png8;
+        chosen = ImageFormat::Png8;
     return chosen;
 }
 

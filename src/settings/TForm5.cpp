@@ -2,10 +2,11 @@
 #include "settings/TForm5.h"
 
 #include "app/StatusBar.h"
+#include "app/TForm1.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
-#include "platform/qt/X11Window.h"
+#include "platform/x11/X11Window.h"
 #include "settings/BurstCounter.h"
 #include "settings/SettingsFile.h"
 

@@ -4,6 +4,8 @@
 // zlib stream that inflates to the picture's own rows, Sub-filtered.
 #include "output/QuickPng.h"
 
+#include "support/PngChunks.h"
+
 #include <zlib.h>
 
 #include <cstddef>
@@ -12,11 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::uint32_t BE32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
 
 void Check(bool ok)
 {
@@ -46,20 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             picture.scanLine(y)[x] = size ? data[at++ % size] : 0;
 
     const std::vector<std::uint8_t> file = ekx::EncodeQuickPng(picture, level).bytes();
-    Check(file.size() > 8 && file[0] == 137 && file[1] == 'P');
-    std::vector<std::uint8_t> stream;
-    for (std::size_t p = 8; p < file.size();) {
-        Check(file.size() - p >= 12);
-        const std::uint32_t length = BE32(&file[p]);
-        Check(file.size() - p - 12 >= length);
-        uLong crc = crc32(0, &file[p + 4], 4);
-        if (length)
-            crc = crc32(crc, &file[p + 8], uInt(length));
-        Check(crc == BE32(&file[p + 8 + length]));
-        if (file[p + 4] == 'I' && file[p + 5] == 'D')
-            stream.insert(stream.end(), &file[p + 8], &file[p + 8 + length]);
-        p += 12 + length;
-    }
+    const ekx::testing::PngChunks read = ekx::testing::ReadPngChunks(file);
+    Check(file.size() > 8 && read.signature && read.fault.empty() && read.crcsMatch());
+    const std::vector<std::uint8_t> stream = ekx::testing::IdatStream(read.chunks);
 
     const std::size_t rawSize = (rowLength + 1) * std::size_t(height);
     std::vector<std::uint8_t> rows(rawSize + 1);

@@ -2,6 +2,7 @@
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "support/Pictures.h"
 #include "support/Shell.h"
 #include "support/TempDir.h"
 
@@ -17,14 +18,7 @@ using ekx::testing::TempDir;
 
 namespace {
 
-Bitmap Pattern(int w, int h)
-{
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x * 40), std::uint8_t(y * 60), std::uint8_t(x + y)));
-    return b;
-}
+using ekx::testing::Pattern;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "core/FileIO.h"
 #include "platform/PictureScreenSource.h"
 #include "platform/doubles/Doubles.h"
+#include "support/Pictures.h"
 #include "support/TempDir.h"
 #include "unit/resample_reference.h"
 
@@ -129,14 +130,7 @@ TEST(CommandLineValues, NamesAndMessagesStayOnOneLine)
     EXPECT_EQ(OneLine("impossible d'écrire « /a\nb » : x"), "impossible d'écrire « /a\\nb » : x");
 }
 
-Bitmap Pattern(int w, int h)
-{
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x * 7 + y), std::uint8_t(x * y), std::uint8_t(255 - y * 3)));
-    return b;
-}
+using testing::Pattern;
 
 TEST(CommandLineCapture, RegionAfterTheDelayThenResizedWithTheResampler)
 {

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Bitmap.h"
+#include "core/Errors.h"
 #include "core/MulDiv.h"
 #include "core/SnapshotHistory.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace ekx;
 
@@ -79,5 +83,36 @@ TEST(StretchCopy, ScalesNearestNeighbour)
         EXPECT_EQ(dst.pixel(1, y), 0x0000FFu);
         EXPECT_EQ(dst.pixel(2, y), 0x00FF00u);
         EXPECT_EQ(dst.pixel(3, y), 0x00FF00u);
+    }
+}
+
+// The clean-up runs on every way out; the work's failure goes on after it,
+// unless the clean-up fails too: then the later failure is the one told.
+TEST(ThenAlways, CleansUpThenLetsTheRightFailureGoOn)
+{
+    struct Case {
+        bool workFails, cleanupFails;
+        const char* told; // "" when nothing is thrown
+    } cases[] = {{false, false, ""}, {true, false, "work"}, {false, true, "cleanup"}, {true, true, "cleanup"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> steps;
+        std::string told;
+        try {
+            ThenAlways(
+                [&] {
+                    steps.push_back("work");
+                    if (c.workFails)
+                        throw Error("work");
+                },
+                [&] {
+                    steps.push_back("cleanup");
+                    if (c.cleanupFails)
+                        throw Error("cleanup");
+                });
+        } catch (const Error& e) {
+            told = e.what();
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"work", "cleanup"}));
+        EXPECT_EQ(told, c.told) << c.workFails << c.cleanupFails;
     }
 }

@@ -11,6 +11,8 @@
 #include "core/Errors.h"
 #include "output/QuickPng.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <zlib.h>
@@ -34,14 +36,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const std::string kName = "dossier/image";
 
-Bitmap Pattern(int w, int h)
-{
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x * 40 + y), std::uint8_t(y * 60), std::uint8_t(x * 7 + y * 3)));
-    return b;
-}
+using ekx::testing::Pattern;
 
 // Decoded twice, over two different fills: a pixel the decoder leaves
 // unwritten shows as a difference (and as undefined bytes under valgrind).

@@ -5,6 +5,8 @@
 #include "output/Halftone.h"
 #include "output/pngimage.h"
 
+#include "support/Pictures.h"
+#include "support/PngChunks.h"
 #include "support/Shell.h"
 #include "support/TempDir.h"
 
@@ -25,66 +27,23 @@ using ekx::testing::TempDir;
 
 namespace {
 
-struct Chunk {
-    std::string type;
-    Bytes data;
-};
-
-std::uint32_t BE32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
+using Chunk = ekx::testing::PngChunk;
+using ekx::testing::IdatStream;
+using ekx::testing::Noise;
 
 // Splits a PNG file into its chunks, checking the signature, the framing and
 // every CRC with zlib's own crc32.
 std::vector<Chunk> ParseChunks(const Bytes& file)
 {
-    const Bytes signature = {137, 80, 78, 71, 13, 10, 26, 10};
-    EXPECT_GE(file.size(), 8u);
-    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), file.begin()));
-    std::vector<Chunk> chunks;
-    std::size_t at = 8;
-    while (at < file.size()) {
-        if (file.size() - at < 12) {
-            ADD_FAILURE() << "truncated chunk at " << at;
-            break;
-        }
-        const std::uint32_t length = BE32(&file[at]);
-        if (file.size() - at - 12 < length) {
-            ADD_FAILURE() << "chunk longer than the file at " << at;
-            break;
-        }
-        Chunk c;
-        c.type.assign(reinterpret_cast<const char*>(&file[at + 4]), 4);
-        c.data.assign(file.begin() + at + 8, file.begin() + at + 8 + length);
-        const std::uint32_t stored = BE32(&file[at + 8 + length]);
-        uLong crc = crc32(0, &file[at + 4], 4);
-        if (length > 0) // zlib's crc32 of a null buffer is 0, not a continuation
-            crc = crc32(crc, c.data.data(), uInt(length));
-        EXPECT_EQ(stored, crc) << c.type << " CRC";
-        chunks.push_back(std::move(c));
-        at += 12 + length;
-    }
-    return chunks;
+    const ekx::testing::PngChunks r = ekx::testing::ReadPngChunks(file);
+    EXPECT_TRUE(r.signature);
+    EXPECT_EQ(r.fault, "");
+    for (const Chunk& c : r.chunks)
+        EXPECT_EQ(c.storedCrc, c.crc) << c.type << " CRC";
+    return r.chunks;
 }
 
-std::vector<std::string> Types(const std::vector<Chunk>& chunks)
-{
-    std::vector<std::string> t;
-    for (const Chunk& c : chunks)
-        if (t.empty() || c.type != "IDAT" || t.back() != "IDAT")
-            t.push_back(c.type);
-    return t;
-}
-
-Bytes IdatStream(const std::vector<Chunk>& chunks)
-{
-    Bytes z;
-    for (const Chunk& c : chunks)
-        if (c.type == "IDAT")
-            z.insert(z.end(), c.data.begin(), c.data.end());
-    return z;
-}
+std::vector<std::string> Types(const std::vector<Chunk>& chunks) { return ekx::testing::ChunkTypes(chunks); }
 
 Bytes Inflate(const Bytes& z)
 {
@@ -161,16 +120,6 @@ Bitmap Rgb(int w, int h, const std::vector<int>& rgb)
             const int* p = &rgb[3 * (y * w + x)];
             b.setPixel(x, y, RGB(std::uint8_t(p[0]), std::uint8_t(p[1]), std::uint8_t(p[2])));
         }
-    return b;
-}
-
-Bitmap Noise(int w, int h, unsigned seed)
-{
-    Bitmap b(w, h);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 3 * w; ++x)
-            b.scanLine(y)[x] = std::uint8_t(rng());
     return b;
 }
 

@@ -8,6 +8,8 @@
 #include "output/Halftone.h"
 #include "output/QuickPng.h"
 
+#include "support/Pictures.h"
+#include "support/PngChunks.h"
 #include "support/Shell.h"
 #include "support/TempDir.h"
 
@@ -23,15 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Bitmap Noise(int w, int h, unsigned seed)
-{
-    Bitmap b(w, h);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < 3 * w; ++x)
-            b.scanLine(y)[x] = std::uint8_t(rng());
-    return b;
-}
+using ekx::testing::Noise;
 
 // Flat areas, sharp edges and a gradient, as a desktop shows.
 Bitmap Screenshot(int w, int h)
@@ -113,11 +107,6 @@ Decoded Decode(const Bytes& file)
     return d;
 }
 
-std::uint32_t BE32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 struct Layout {
     std::vector<std::string> types; // consecutive IDATs as one
     std::vector<std::size_t> idatSizes;
@@ -128,21 +117,17 @@ struct Layout {
 Layout LayoutOf(const Bytes& file, std::size_t rawSize)
 {
     Layout l;
-    Bytes stream;
-    for (std::size_t at = 8; at + 12 <= file.size();) {
-        const std::uint32_t length = BE32(&file[at]);
-        const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
-        if (l.types.empty() || type != "IDAT" || l.types.back() != "IDAT")
-            l.types.push_back(type);
-        const std::uint8_t* data = &file[at + 8];
-        if (type == "IDAT") {
-            l.idatSizes.push_back(length);
-            stream.insert(stream.end(), data, data + length);
-        } else if (type == "PLTE") {
-            l.plte.assign(data, data + length);
-        }
-        at += 12 + length;
-    }
+    const ekx::testing::PngChunks chunks = ekx::testing::ReadPngChunks(file);
+    EXPECT_TRUE(chunks.signature);
+    EXPECT_EQ(chunks.fault, "");
+    EXPECT_TRUE(chunks.crcsMatch());
+    l.types = ekx::testing::ChunkTypes(chunks.chunks);
+    for (const ekx::testing::PngChunk& c : chunks.chunks)
+        if (c.type == "IDAT")
+            l.idatSizes.push_back(c.data.size());
+        else if (c.type == "PLTE")
+            l.plte = c.data;
+    const Bytes stream = ekx::testing::IdatStream(chunks.chunks);
     uLongf size = rawSize + 1; // room for one byte too many
     l.rows.resize(size);
     EXPECT_EQ(uncompress(l.rows.data(), &size, stream.data(), uLong(stream.size())), Z_OK);

@@ -95,13 +95,13 @@ struct Recorder : ResizeProgress {
         if (call == failOn)
             throw std::runtime_error("barre refusée");
     }
-    void show() override { record("show"); }
+    void showProgress() override { record("show"); }
     void setRange(int minimum, int maximum) override
     {
         record("range " + std::to_string(minimum) + " " + std::to_string(maximum));
     }
     void setPosition(int position) override { record("position " + std::to_string(position)); }
-    void hide() override { record("hide"); }
+    void hideProgress() override { record("hide"); }
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 // walk of undos, redos and pushes reaches it.
 #include "core/SnapshotHistory.h"
 
+#include "support/Pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,17 +16,7 @@ using namespace ekx;
 
 namespace {
 
-Bitmap Noise(int w, int h, std::uint32_t seed, PixelFormat format = PixelFormat::pf24bit)
-{
-    Bitmap b(w, h, format);
-    if (format == PixelFormat::pf8bit)
-        b.palette().resize(256);
-    std::mt19937 random(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < b.stride(); ++x)
-            b.scanLine(y)[x] = std::uint8_t(random());
-    return b;
-}
+using ekx::testing::Noise;
 
 using Edit = std::function<Bitmap(const Bitmap&)>;
 

@@ -7,6 +7,7 @@
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -22,19 +23,6 @@ inline Bitmap Solid(int w, int h, std::uint32_t colour)
 {
     Bitmap b(w, h);
     b.fill(colour);
-    return b;
-}
-
-// Every pixel different from its neighbours, so a stray change shows.
-inline Bitmap Noise(int w, int h)
-{
-    Bitmap b(w, h);
-    std::uint32_t s = 12345;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            s = s * 1103515245u + 12345u;
-            b.setPixel(x, y, (s >> 8) & 0xFFFFFF);
-        }
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include "output/JpegWriter.h"
 #include "output/SendMailByMapi.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <QImage>
 
@@ -17,15 +18,6 @@ using namespace ekx;
 using namespace ekx::testing;
 
 namespace {
-
-Bitmap Pattern(int width, int height)
-{
-    Bitmap b(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x * 5), std::uint8_t(y * 9), std::uint8_t(x + y)));
-    return b;
-}
 
 class HandOff : public MainWindowTest {
 protected:
@@ -146,7 +138,7 @@ TEST_F(HandOff, MailAttachesTheSelectedFormat)
             EXPECT_EQ(png.format() == QImage::Format_Indexed8, indexed);
             if (!indexed) {
                 EXPECT_EQ(png.convertToFormat(QImage::Format_RGB888).pixel(7, 5),
-                          qRgb(35, 45, 12)); // Pattern(7, 5)
+                          qRgb(54, 86, 3)); // Pattern's pixel (7, 5)
             }
         } else if (c.format == form5->Format_jpg) {
             EXPECT_EQ(bytes, EncodeJpeg(picture, 37)) << "the track bar's quality";

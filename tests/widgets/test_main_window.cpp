@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <QTest>
 
@@ -12,19 +13,6 @@
 
 using namespace ekx;
 using namespace ekx::testing;
-
-namespace {
-
-Bitmap Pattern(int w, int h, int seed)
-{
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x * 7 + seed), std::uint8_t(y * 13 + seed), std::uint8_t(seed * 31)));
-    return b;
-}
-
-} // namespace
 
 using MainWindow = MainWindowTest;
 

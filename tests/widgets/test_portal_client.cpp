@@ -244,11 +244,9 @@ protected:
             PortalOptions options;
             options.timeout = timeout;
             TakePortalScreenshot(options);
-        } catch (const PortalCancelled& e) {
-            if (cancelled)
-                *cancelled = true;
-            return e.what();
         } catch (const Error& e) {
+            if (cancelled && e.kind() == Error::Cancel)
+                *cancelled = true;
             return e.what();
         }
         return "";

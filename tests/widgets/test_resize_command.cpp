@@ -4,20 +4,12 @@
 #include "core/FileIO.h"
 #include "resize/TForm2.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 using namespace ekx;
 using namespace ekx::testing;
 
 namespace {
-
-Bitmap Pattern(int w, int h)
-{
-    Bitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * y)));
-    return b;
-}
 
 class Resize : public MainWindowTest {
 protected:

@@ -36,12 +36,12 @@ TEST(SettingsFormat, WindowRuleAndCommandLineAgreeOnEveryCombination)
         TForm5 form5(&form1, ini);
         form1.setForms(nullptr, nullptr, nullptr, &form5);
 
-        std::optional<SaveFormat> shown;
+        std::optional<ImageFormat> shown;
         int checked = 0;
-        const std::pair<RadioButton*, SaveFormat> buttons[] = {{form5.format_png_256, SaveFormat::Png},
-                                                              {form5.Format_png_8, SaveFormat::Png8},
-                                                              {form5.Format_jpg, SaveFormat::Jpeg},
-                                                              {form5.Format_bmp, SaveFormat::Bmp}};
+        const std::pair<RadioButton*, ImageFormat> buttons[] = {{form5.format_png_256, ImageFormat::Png},
+                                                              {form5.Format_png_8, ImageFormat::Png8},
+                                                              {form5.Format_jpg, ImageFormat::Jpeg},
+                                                              {form5.Format_bmp, ImageFormat::Bmp}};
         for (const auto& [button, format] : buttons)
             if (button->isChecked())
                 ++checked, shown = format;

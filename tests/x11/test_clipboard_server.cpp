@@ -8,6 +8,7 @@
 #include "core/Bmp.h"
 #include "platform/x11/ClipboardServer.h"
 #include "app/WorkingDir.h"
+#include "support/Pictures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@ using namespace ekx;
 using namespace ekx::testing;
 
 namespace {
-
-Bitmap Pattern(int width, int height)
-{
-    Bitmap b(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b.setPixel(x, y, RGB(std::uint8_t(x * 7), std::uint8_t(y * 3), std::uint8_t((x ^ y) + 1)));
-    return b;
-}
 
 std::string Rgb(const Bitmap& b)
 {

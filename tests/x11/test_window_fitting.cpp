@@ -7,8 +7,8 @@
 #include "app/EkranixApplication.h"
 #include "app/TForm1.h"
 #include "platform/doubles/Doubles.h"
-#include "platform/qt/X11Pause.h"
-#include "platform/qt/X11Window.h"
+#include "platform/x11/X11Pause.h"
+#include "platform/x11/X11Window.h"
 #include "support/TempDir.h"
 
 #include <QTest>

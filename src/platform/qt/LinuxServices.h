@@ -4,7 +4,7 @@
 #include "platform/Services.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
-#include "platform/qt/X11Pause.h"
+#include "platform/x11/X11Pause.h"
 #include "platform/qt/XdgShell.h"
 
 #include <memory>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/QtDialogs.h"
 
+#include "platform/qt/QtStrings.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -23,13 +25,6 @@
 namespace ekx {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// Paths to and from the dialogs in the file system's own encoding, as Qt
-// hands them to the system calls.
-QString QPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string Path(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // Our texts break lines with LF then CR; a label shows the LF alone.
 QString Displayed(const std::string& s) { return Q(s).remove(QLatin1Char('\r')); }

@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "platform/gio/GioApplications.h"
+#include "platform/qt/QtStrings.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -12,10 +13,6 @@
 #include <cstdio>
 
 namespace ekx {
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-} // namespace
 
 // Opening is not reported in a window: the desktop may say why it could
 // not, and we say it on standard error.
@@ -85,7 +82,7 @@ void XdgShell::sendMail(const MailMessage& message)
     if (!message.body.empty())
         args << QStringLiteral("--body") << Q(message.body);
     for (const auto& file : message.attachments)
-        args << QStringLiteral("--attach") << Q(file);
+        args << QStringLiteral("--attach") << QPath(file);
 
     QProcess process;
     process.setProcessEnvironment(MailEnvironment());

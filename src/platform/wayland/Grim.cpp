@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/Ppm.h"
+#include "core/UniqueFd.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -60,22 +61,21 @@ std::optional<Bitmap> RunGrim(const GrimRequest& request)
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
+    UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
     // grim writes a few KiB at a time: a larger pipe lets it run on
     // without waiting for us at each write.
-    ::fcntl(pipeFds[1], F_SETPIPE_SZ, 1 << 20);
+    ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 1 << 20);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
     // Its complaints (no screencopy) are not ours: the portal is asked then.
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, "grim", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
+    writeEnd.reset();
+    if (spawned != 0)
         return std::nullopt;
-    }
     // A compositor that never answers does not hang us: grim is ended, and
     // its pipe with it.
     std::mutex mutex;
@@ -90,7 +90,7 @@ std::optional<Bitmap> RunGrim(const GrimRequest& request)
     bool unreadable = false;
     std::string why;
     try {
-        picture = ReadPpm(pipeFds[0]);
+        picture = ReadPpm(readEnd.get());
     } catch (const Error& e) {
         unreadable = true;
         why = e.what();
@@ -101,7 +101,7 @@ std::optional<Bitmap> RunGrim(const GrimRequest& request)
     }
     wake.notify_one();
     watchdog.join();
-    ::close(pipeFds[0]);
+    readEnd.reset();
     // A grim that still writes is ended: we read no more of it.
     if (unreadable)
         ::kill(pid, SIGTERM);

@@ -18,7 +18,7 @@ public:
     bool drawsPointer() override { return false; }
     // What the user picks in the compositor's own picker (a window, an
     // area), where the session's portal shows one; nullptr where it does
-    // not. Throws PortalCancelled when the user gives up.
+    // not. Throws an Error::Cancel when the user gives up.
     virtual std::unique_ptr<Bitmap> pickWindow();
     // Called once while a read waits long on the portal (its permission
     // dialog may be open): see PortalOptions.

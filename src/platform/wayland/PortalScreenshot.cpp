@@ -4,6 +4,8 @@
 #include "app/PictureDecoders.h"
 #include "core/Limits.h"
 #include "core/PictureFault.h"
+#include "core/Quoted.h"
+#include "core/UniqueFd.h"
 #include "platform/wayland/PortalFile.h"
 
 #include <QByteArray>
@@ -55,8 +57,6 @@ const char* const kRequestInterface = "org.freedesktop.portal.Request";
 // any screen wall, far below what would exhaust memory.
 constexpr off_t kMaxFileBytes = off_t(512) << 20;
 constexpr int kMaxSide = 32767;
-
-std::string Quoted(const std::string& s) { return "« " + s + " »"; }
 
 // The portal's answer to one request: Response(u code, a{sv} results),
 // or the portal's process leaving the bus before it answers.
@@ -190,11 +190,6 @@ std::string LocalPath(const std::string& uri)
     return path;
 }
 
-struct Fd {
-    int fd;
-    ~Fd() { ::close(fd); }
-};
-
 } // namespace
 
 Bitmap ReadPortalPicture(const std::string& uri, timespec requestedAt)
@@ -209,7 +204,7 @@ Bitmap ReadPortalPicture(const std::string& uri, timespec requestedAt)
                         + " est un lien symbolique : elle est refusée ; rien n'a été capturé.");
         ThrowFileError("Impossible de lire l'image rendue par le portail", path, err);
     }
-    Fd guard{fd};
+    const UniqueFd guard(fd);
     const std::optional<PortalFileFacts> facts = PortalFileFactsOf(fd);
     if (!facts)
         ThrowFileError("Impossible de lire l'image rendue par le portail", path, errno);
@@ -362,7 +357,7 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     case 0:
         break;
     case 1: // the user cancelled
-        throw PortalCancelled("capture annulée dans le portail de bureau : rien n'a été capturé.");
+        throw Error("capture annulée dans le portail de bureau : rien n'a été capturé.", Error::Cancel);
     default:
         // "Ended in some other way": a stored refusal, or the portal or its
         // back end failing (xdg-desktop-portal answers 2 when its back end

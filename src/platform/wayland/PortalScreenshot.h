@@ -14,19 +14,13 @@
 
 namespace ekx {
 
-// The user cancelled the capture in the portal's dialog, or refused it
-// (there or, once for all, in the desktop's permission store).
-class PortalCancelled : public Error {
-public:
-    using Error::Error;
-};
-
 // Refused: the desktop's permission store says no to screenshots for
-// programs outside a sandbox. The message's second line says how to allow
-// them again (GNOME has no setting for it).
-class PortalRefused : public PortalCancelled {
+// programs outside a sandbox (an Error::Cancel: the user's answer). The
+// message's second line says how to allow them again (GNOME has no setting
+// for it).
+class PortalRefused : public Error {
 public:
-    using PortalCancelled::PortalCancelled;
+    explicit PortalRefused(const std::string& text) : Error(text, Error::Cancel) {}
 };
 
 // The portal could not give the picture without asking: no answer in time
@@ -55,7 +49,7 @@ struct PortalOptions {
 };
 
 // One picture of the whole screen, 24-bit, in device pixels. Throws
-// PortalCancelled when the user refused (PortalRefused) or cancelled,
+// Error::Cancel when the user refused (PortalRefused) or cancelled,
 // PortalUnavailable when the portal gave no answer in time (the request is
 // then closed) or ended it on its own, Error (French, naming
 // the cause) when there is no portal, no Screenshot in it, no answer in

@@ -2,6 +2,7 @@
 #include "platform/wayland/SwayIpc.h"
 
 #include "capture/ScreenChoice.h"
+#include "core/UniqueFd.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -69,9 +70,10 @@ std::optional<std::string> Ask(std::uint32_t type)
         return std::nullopt;
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket)
         return std::nullopt;
+    const int fd = socket.get();
     // A compositor that hangs does not hang us.
     const timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -93,7 +95,6 @@ std::optional<std::string> Ask(std::uint32_t type)
                 answer = std::move(body);
         }
     }
-    ::close(fd);
     return answer;
 }
 

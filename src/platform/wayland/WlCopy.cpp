@@ -2,6 +2,7 @@
 #include "platform/wayland/WlCopy.h"
 
 #include "core/Errors.h"
+#include "core/UniqueFd.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,16 +17,6 @@ extern char** environ;
 namespace ekx {
 
 namespace {
-
-struct Pipe {
-    int fd[2] = {-1, -1};
-    ~Pipe()
-    {
-        for (int f : fd)
-            if (f >= 0)
-                ::close(f);
-    }
-};
 
 // SIGPIPE ignored while we write to a child that may die first.
 struct IgnorePipeSignal {
@@ -44,15 +35,16 @@ struct IgnorePipeSignal {
 void CopyWithWlCopy(const std::vector<std::uint8_t>& bytes, const std::string& mimeType)
 {
     const std::string failed = "impossible de copier la capture dans le presse-papiers de Wayland";
-    Pipe in;
-    if (::pipe2(in.fd, O_CLOEXEC) != 0)
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         throw Error(failed + " : " + std::strerror(errno) + ".");
+    UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
 
     // wl-copy stays behind to serve the copy: it must not hold our standard
     // output or error open, or whoever reads them would wait for it.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, readEnd.get(), 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string type = mimeType;
@@ -64,15 +56,14 @@ void CopyWithWlCopy(const std::vector<std::uint8_t>& bytes, const std::string& m
     if (spawned != 0)
         throw Error(failed + (spawned == ENOENT ? " : wl-copy est introuvable (paquet wl-clipboard)."
                                                 : std::string(" : ") + std::strerror(spawned) + "."));
-    ::close(in.fd[0]);
-    in.fd[0] = -1;
+    readEnd.reset();
 
     int writeError = 0;
     {
         const IgnorePipeSignal ignore;
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::write(in.fd[1], bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(writeEnd.get(), bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -82,8 +73,7 @@ void CopyWithWlCopy(const std::vector<std::uint8_t>& bytes, const std::string& m
             done += std::size_t(n);
         }
     }
-    ::close(in.fd[1]);
-    in.fd[1] = -1;
+    writeEnd.reset();
 
     // It reads everything, then leaves a child of its own serving the copy.
     int status = 0;

@@ -5,8 +5,10 @@
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
+#include "core/UniqueFd.h"
 #include "output/ClipboardRequests.h"
 #include "output/QuickPng.h"
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>
 
@@ -32,11 +34,8 @@ namespace {
 // The first bytes of a helper's file that holds text (a BMP starts "BM").
 constexpr const char* kTextFileMagic = "ekranix-text\n";
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using xcb::Atom;
+using xcb::Reply;
 
 struct Connection {
     xcb_connection_t* c = nullptr;
@@ -56,13 +55,6 @@ struct Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 };
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection)
 {
@@ -256,21 +248,20 @@ int ServeClipboardImageFile(const std::string& bmpPath, int readyFd)
     };
     // Only a file an instance of ours made for us, taken off its folder now;
     // anything else is left as it is.
-    const int fd = TakeClipboardFile(bmpPath);
-    if (fd < 0)
+    UniqueFd fd(TakeClipboardFile(bmpPath));
+    if (!fd)
         return giveUp();
     Bitmap picture;
     std::string text;
     try {
-        const std::vector<std::uint8_t> bytes = ReadWholeFd(fd, bmpPath);
-        ::close(fd);
+        const std::vector<std::uint8_t> bytes = ReadWholeFd(fd.get(), bmpPath);
+        fd.reset();
         const std::string_view magic(kTextFileMagic);
         if (bytes.size() > magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin()))
             text.assign(bytes.begin() + magic.size(), bytes.end());
         else
             picture = DecodeBmp(bytes.data(), bytes.size(), bmpPath);
     } catch (const std::exception&) {
-        ::close(fd);
         return giveUp();
     }
     return Serve(picture, text, nullptr, readyFd);

@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/Pages.h"
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/randr.h>
 #include <xcb/shm.h>
@@ -22,24 +23,8 @@ namespace ekx {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-// Waits for a reply; an error (a window that vanished, a missing
-// extension) gives null and is freed here rather than left for the owner
-// of the connection's event queue to report.
-template <class Cookie, class Fn>
-auto TakeReply(xcb_connection_t* c, Cookie cookie, Fn fn)
-{
-    using R = std::remove_pointer_t<decltype(fn(c, cookie, nullptr))>;
-    xcb_generic_error_t* error = nullptr;
-    R* r = fn(c, cookie, &error);
-    std::free(error);
-    return Reply<R>(r);
-}
+using xcb::Reply;
+using xcb::TakeReply;
 
 // Whether count items from begin lie inside the reply as the server sent
 // it (32 bytes and its length field's words): xcb's accessors trust the

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/qt/X11Window.h"
+#include "platform/x11/X11Window.h"
+
+#include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -18,17 +20,8 @@ namespace ekx {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> r(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using xcb::Atom;
+using xcb::Reply;
 
 xcb_window_t RootOf(xcb_connection_t* c)
 {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/qt/X11Pause.h"
-#include "platform/qt/X11Window.h"
+#include "platform/x11/X11Pause.h"
+#include "platform/x11/X11Window.h"
 
 #include <QGuiApplication>
 #include <QWidget>
