@@ -439,6 +439,12 @@ struct GuiEnd {
     int argc;
     char** argv;
     bool loaded = false;
+    int call(GuiCall& c)
+    {
+        GuiEntry* entry = LoadGui();
+        loaded = true;
+        return entry(argc, argv, &c);
+    }
     ~GuiEnd()
     {
         if (loaded) {
@@ -567,91 +573,159 @@ int OpenPictureFile(int argc, char** argv, const std::string& path)
     return status;
 }
 
+// A folder that is not there fails now, not after the delay. The Pictures
+// folder is made when it is missing, as the desktop would have made it; not
+// its parents, which would be a mistake somewhere. Returns where it is.
+std::string CheckDestinations(const CaptureRequest& r)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
+        throw Error("le dossier " + Quoted(r.folder) + " n'existe pas ou n'est pas un dossier.");
+    if (!r.output.empty() && r.output != "-") {
+        const fs::path parent = fs::path(r.output).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            throw Error("impossible d'écrire " + Quoted(r.output) + " : le dossier " + Quoted(parent.string())
+                        + " n'existe pas.");
+    }
+    if (!r.pictures)
+        return {};
+    const std::string pictures = PicturesFolder();
+    if (!fs::is_directory(pictures, ec) && ::mkdir(pictures.c_str(), 0777) != 0 && errno != EEXIST)
+        throw Error("impossible de créer le dossier des images " + Quoted(pictures) + " : " + std::strerror(errno)
+                    + ".");
+    if (!fs::is_directory(pictures, ec))
+        throw Error("le dossier des images " + Quoted(pictures) + " n'est pas un dossier.");
+    return pictures;
+}
+
+// The Wayland route: grim on wlroots desktops, else the portal's picture
+// (Wayland lets no program read the screen itself, and an X11 grab of the
+// session's Xwayland is black), both through the window module.
+std::unique_ptr<ScreenSource> OpenWaylandScreen(GuiEnd& gui, const CaptureRequest& r)
+{
+    return std::make_unique<WlrootsScreenSource>(
+        [&gui, &r](std::vector<ScreenOutput>& screens) {
+            Bitmap grabbed;
+            std::vector<ScreenOutput> logical;
+            GuiCall call;
+            call.op = GuiCall::PortalGrab;
+            call.grabbed = &grabbed;
+            call.screens = &logical;
+            call.windows = r.kind == CaptureKind::Select || r.edit;
+            portalAsked = true;
+            const int status = gui.call(call);
+            if (status == 1)
+                throw Cancelled(call.message);
+            if (status != 0)
+                throw Error(call.message);
+            // The picture covers every output, at the scale of the finest.
+            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
+            return grabbed;
+        },
+        r.pointer, [&gui] {
+            // The outputs themselves: listing them or checking a name asks
+            // the portal nothing.
+            std::vector<ScreenOutput> logical;
+            std::vector<double> scales;
+            GuiCall call;
+            call.op = GuiCall::ScreenLayout;
+            call.screens = &logical;
+            call.scales = &scales;
+            gui.call(call);
+            return ScreensInLayout(logical, scales);
+        });
+}
+
+// The screen source of the route chosen for the session: the one place the
+// command line builds one.
+std::unique_ptr<ScreenSource> OpenScreen(GuiEnd& gui, const CaptureRequest& r)
+{
+    switch (ChooseScreenRoute()) {
+    case ScreenRoute::Wayland:
+        return OpenWaylandScreen(gui, r);
+    case ScreenRoute::X11:
+        break;
+    }
+    auto screen = XcbScreenSource::open();
+    if (!screen) {
+        const std::string display = DisplayName();
+        throw Error(display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
+                                    : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
+    }
+    return screen;
+}
+
+// The rectangle chosen on the frozen picture, cut out of it; nullptr when
+// the choice is abandoned.
+std::unique_ptr<Bitmap> PickZone(GuiEnd& gui, ScreenSource& screen, const Bitmap& picture)
+{
+    GuiCall call;
+    call.op = GuiCall::PickZone;
+    call.picture = &picture;
+    // Where windows are not placed as asked, the overlay lies over the
+    // picture grabbed (the primary output).
+    const Rect whole{0, 0, picture.width(), picture.height()};
+    call.desktop = screen.placesOverlay() ? screen.desktopRect() : whole;
+    call.pictureAt = screen.placesOverlay() ? screen.primaryScreenRect() : whole;
+    if (gui.call(call) == 0)
+        return nullptr;
+    auto crop = std::make_unique<Bitmap>(call.zone.width(), call.zone.height());
+    CopyRect(picture, *crop, -call.zone.left, -call.zone.top);
+    return crop;
+}
+
+// Each file straight from its pieces (the encoder's buffers, a BMP's rows);
+// returns the paths written.
+std::vector<std::string> WritePicture(const Plan& plan, const Bitmap& picture, const std::string& pictures,
+                                      std::time_t grabbedAt)
+{
+    const CaptureRequest& r = plan.request;
+    std::vector<std::string> written;
+    if (r.output == "-") {
+        WriteAllToFd(1, EncodeImage(picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
+    } else if (!r.output.empty()) {
+        WriteFileAtomic(r.output, EncodeImage(picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
+        written.push_back(r.output);
+    }
+    if (!r.folder.empty())
+        written.push_back(WriteNumbered(EncodeImage(picture, plan.folderFormat, plan.quality, plan.pngLevel),
+                                        r.folder, r.name, plan.folderFormat));
+    if (r.pictures) {
+        std::tm local{};
+        ::localtime_r(&grabbedAt, &local);
+        written.push_back(WriteDated(EncodeImage(picture, plan.folderFormat, plan.quality, plan.pngLevel), pictures,
+                                     local, plan.folderFormat));
+    }
+    return written;
+}
+
+// Told before the delay: what the chosen source cannot do.
+void NoteLimits(ScreenSource& screen, const CaptureRequest& r)
+{
+    if (r.kind == CaptureKind::ActiveWindow && !screen.tellsActiveWindow())
+        Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
+             "l'écran entier.");
+    if (r.pointer && !screen.drawsPointer())
+        Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
+}
+
 int Run(int argc, char** argv, const Plan& plan)
 {
     if (!plan.openFile.empty())
         return OpenPictureFile(argc, argv, plan.openFile);
 
     const CaptureRequest& r = plan.request;
-
-    // A folder that is not there fails now, not after the delay.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
-        return Fail(2, "le dossier " + Quoted(r.folder) + " n'existe pas ou n'est pas un dossier.");
-    if (!r.output.empty() && r.output != "-") {
-        const fs::path parent = fs::path(r.output).parent_path();
-        if (!parent.empty() && !fs::is_directory(parent, ec))
-            return Fail(2, "impossible d'écrire " + Quoted(r.output) + " : le dossier " + Quoted(parent.string())
-                               + " n'existe pas.");
-    }
-
-    // The Pictures folder is made when it is missing, as the desktop would
-    // have made it; not its parents, which would be a mistake somewhere.
     std::string pictures;
-    if (r.pictures) {
-        pictures = PicturesFolder();
-        if (!fs::is_directory(pictures, ec) && ::mkdir(pictures.c_str(), 0777) != 0 && errno != EEXIST)
-            return Fail(2, "impossible de créer le dossier des images " + Quoted(pictures) + " : "
-                               + std::strerror(errno) + ".");
-        if (!fs::is_directory(pictures, ec))
-            return Fail(2, "le dossier des images " + Quoted(pictures) + " n'est pas un dossier.");
+    try {
+        pictures = CheckDestinations(r);
+    } catch (const Error& e) {
+        return Fail(2, e.what());
     }
 
-    const std::string display = DisplayName();
     GuiEnd gui{argc, argv};
-    std::unique_ptr<ScreenSource> screen;
-    if (IsWaylandSession()) {
-        // grim on wlroots desktops, else the portal's picture: Wayland lets
-        // no program read the screen itself, and an X11 grab of the
-        // session's Xwayland is black.
-        screen = std::make_unique<WlrootsScreenSource>(
-            [&](std::vector<ScreenOutput>& screens) {
-                Bitmap grabbed;
-                std::vector<ScreenOutput> logical;
-                GuiCall call;
-                call.op = GuiCall::PortalGrab;
-                call.grabbed = &grabbed;
-                call.screens = &logical;
-                call.windows = r.kind == CaptureKind::Select || r.edit;
-                GuiEntry* entry = LoadGui();
-                gui.loaded = true;
-                portalAsked = true;
-                const int status = entry(argc, argv, &call);
-                if (status == 1)
-                    throw Cancelled(call.message);
-                if (status != 0)
-                    throw Error(call.message);
-                // The picture covers every output, at the scale of the finest.
-                screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
-                return grabbed;
-            },
-            r.pointer, [&] {
-                // The outputs themselves: listing them or checking a name
-                // asks the portal nothing.
-                std::vector<ScreenOutput> logical;
-                std::vector<double> scales;
-                GuiCall call;
-                call.op = GuiCall::ScreenLayout;
-                call.screens = &logical;
-                call.scales = &scales;
-                GuiEntry* entry = LoadGui();
-                gui.loaded = true;
-                entry(argc, argv, &call);
-                return ScreensInLayout(logical, scales);
-            });
-        if (r.kind == CaptureKind::ActiveWindow && !screen->tellsActiveWindow())
-            Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
-                 "l'écran entier.");
-        if (r.pointer && !screen->drawsPointer())
-            Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
-    } else {
-        screen = XcbScreenSource::open();
-        if (!screen)
-            return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
-                                           : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
-    }
-
+    std::unique_ptr<ScreenSource> screen = OpenScreen(gui, r);
+    NoteLimits(*screen, r);
     if (plan.listScreens) {
         std::fputs(ScreenListText(screen->layout()).c_str(), stdout);
         return FinishOutput(0);
@@ -668,43 +742,13 @@ int Run(int argc, char** argv, const Plan& plan)
     SleepPause pause;
     std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
     const std::time_t grabbedAt = std::time(nullptr);
-    if (r.kind == CaptureKind::Select) {
-        GuiCall call;
-        call.op = GuiCall::PickZone;
-        call.picture = picture.get();
-        // On Wayland the overlay lies over the primary output, the part grabbed.
-        call.desktop = IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
-        call.pictureAt = IsWaylandSession() ? call.desktop : screen->primaryScreenRect();
-        GuiEntry* entry = LoadGui();
-        gui.loaded = true;
-        if (entry(argc, argv, &call) == 0)
-            return Fail(1, "sélection annulée : rien n'a été capturé.");
-        auto crop = std::make_unique<Bitmap>(call.zone.width(), call.zone.height());
-        CopyRect(*picture, *crop, -call.zone.left, -call.zone.top);
-        picture = std::move(crop);
-    }
+    if (r.kind == CaptureKind::Select && !(picture = PickZone(gui, *screen, *picture)))
+        return Fail(1, "sélection annulée : rien n'a été capturé.");
     screen.reset();
 
     if (r.width > 0)
         ResizeToWidth(*picture, r.width);
-
-    std::vector<std::string> written;
-    // Each file straight from its pieces: the encoder's buffers, a BMP's rows.
-    if (r.output == "-") {
-        WriteAllToFd(1, EncodeImage(*picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
-    } else if (!r.output.empty()) {
-        WriteFileAtomic(r.output, EncodeImage(*picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
-        written.push_back(r.output);
-    }
-    if (!r.folder.empty())
-        written.push_back(WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel),
-                                        r.folder, r.name, plan.folderFormat));
-    if (r.pictures) {
-        std::tm local{};
-        ::localtime_r(&grabbedAt, &local);
-        written.push_back(WriteDated(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel), pictures,
-                                     local, plan.folderFormat));
-    }
+    const std::vector<std::string> written = WritePicture(plan, *picture, pictures, grabbedAt);
     if (r.output != "-")
         for (const std::string& path : written)
             std::printf("%s\n", QuotedName(path).c_str());
@@ -714,11 +758,11 @@ int Run(int argc, char** argv, const Plan& plan)
     // wl-copy, or a helper of ours on X11, keeps serving the copy once we
     // have quit. Without a Wayland display, the X11 clipboard of Xwayland,
     // which the compositor shares.
-    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
-    if (r.clipboard && waylandDisplay && *waylandDisplay)
+    if (r.clipboard && HasWaylandDisplay())
         CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality).bytes(), "image/png");
     else if (r.clipboard && !StartClipboardServer(*picture, ExecutablePath()))
-        return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
+        return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(DisplayName())
+                           + ".");
 
     if (plan.notify && !r.edit && (!written.empty() || r.clipboard))
         NotifyDesktop(written, r.clipboard, *picture);
@@ -727,9 +771,7 @@ int Run(int argc, char** argv, const Plan& plan)
         GuiCall call;
         call.op = GuiCall::Window;
         call.picture = picture.get();
-        GuiEntry* entry = LoadGui();
-        gui.loaded = true;
-        return entry(argc, argv, &call);
+        return gui.call(call);
     }
     return 0;
 }

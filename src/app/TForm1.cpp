@@ -7,7 +7,7 @@
 #include "app/StatusBar.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
-#include "platform/qt/X11Window.h"
+#include "platform/qt/WindowSystem.h"
 #include "annotate/TForm4.h"
 #include "capture/TForm3.h"
 #include "resize/TForm2.h"
@@ -371,10 +371,10 @@ void TForm1::SetStayOnTop(bool on)
         setWindowFlag(Qt::WindowStaysOnTopHint, on); // no native window to keep yet
         return;
     }
-    // On X11 the window manager is told directly: a change of Qt's flag makes
-    // Qt destroy and recreate the native window at the next show, leaving
-    // the settings window transient for a window that no longer exists.
-    if (X11SetKeepAbove(this, on))
+    // Where it can, the window manager is told directly: a change of Qt's
+    // flag makes Qt destroy and recreate the native window at the next show,
+    // leaving the settings window transient for a window that no longer exists.
+    if (Windows().keepAbove(this, on))
         return;
     if (QWindow* w = windowHandle())
         w->setFlag(Qt::WindowStaysOnTopHint, on);
@@ -385,7 +385,7 @@ void TForm1::setVisible(bool visible)
     QWidget::setVisible(visible);
     // Qt maps the window with the state of its flag, which stays "on top".
     if (visible && !stayOnTop_)
-        X11SetKeepAbove(this, false);
+        Windows().keepAbove(this, false);
 }
 
 QSize TForm1::ShownSize(const Bitmap& picture) const
@@ -404,7 +404,7 @@ Rect TForm1::LogicalRect(const Rect& device) const
 
 QMargins TForm1::FrameMargins()
 {
-    if (const auto extents = X11FrameExtents(this)) {
+    if (const auto extents = Windows().frameExtents(this)) {
         // The window manager's frame is in device pixels.
         const qreal ratio = devicePixelRatioF();
         knownFrame_ = QMargins(LogicalCeil(extents->left(), ratio), LogicalCeil(extents->top(), ratio),

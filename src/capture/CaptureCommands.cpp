@@ -8,11 +8,9 @@
 #include "capture/GrabBuffer.h"
 #include "capture/screen_grab.h"
 #include "app/StatusBar.h"
-#include "platform/Session.h"
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
-#include "platform/qt/X11Pause.h"
-#include "platform/wayland/PortalScreenSource.h"
+#include "platform/qt/WindowSystem.h"
 #include "resize/TForm2.h"
 #include "resize/U_Interpolation_BiLineaire.h"
 #include "settings/TForm5.h"
@@ -33,7 +31,7 @@ void TForm1::Insere_curseurClick()
     tempo_->SetValue(InsertCursor ? 3 : 0);
     // We cannot draw a pointer Wayland does not show us: said once, rather
     // than an option that silently does nothing.
-    if (InsertCursor && IsWaylandSession() && !services_.screen.cursor() && !cursorNoteShown_) {
+    if (InsertCursor && !services_.screen.drawsPointer() && !cursorNoteShown_) {
         cursorNoteShown_ = true;
         services_.dialogs.message(kWaylandCursorMessage);
     }
@@ -81,7 +79,7 @@ void TForm1::HideForGrab()
 {
     hide();
     // Our window must be gone from the screen before anything is read.
-    WaitUntilUnmapped(this);
+    Windows().waitUntilHidden(this);
 }
 
 void TForm1::FillWorkArea()
@@ -146,10 +144,9 @@ void TForm1::Capture_fenetreClick()
         // Wayland tells no program which window is active: the user picks
         // it in the compositor's own picker where the portal has one, else
         // the desktop is captured, and the user is told why.
-        auto* portal = dynamic_cast<PortalScreenSource*>(&services_.screen);
-        if (portal)
-            GrabBuffer = portal->pickWindow();
-        const bool noActiveWindow = !GrabBuffer && IsWaylandSession() && !services_.screen.foregroundWindowRect();
+        GrabBuffer = services_.screen.pickWindow();
+        const bool noActiveWindow =
+            !GrabBuffer && services_.screen.hidesWindows() && !services_.screen.foregroundWindowRect();
         if (!GrabBuffer)
             GrabBuffer = GrabForegroundWindow(services_.screen, InsertCursor);
         const std::unique_ptr<Bitmap> grab = std::move(GrabBuffer);

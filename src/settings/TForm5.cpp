@@ -5,7 +5,7 @@
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
-#include "platform/qt/X11Window.h"
+#include "platform/qt/WindowSystem.h"
 #include "settings/BurstCounter.h"
 #include "settings/SettingsFile.h"
 
@@ -217,7 +217,7 @@ void TForm5::showEvent(QShowEvent* e)
     // and maximise buttons whatever the Motif hints say (which other window
     // managers follow); it leaves them out of toolbar windows, which it
     // otherwise treats as tool windows.
-    if (!testAttribute(Qt::WA_X11NetWmWindowTypeToolBar) && X11WindowManagerName() == "Openbox")
+    if (!testAttribute(Qt::WA_X11NetWmWindowTypeToolBar) && Windows().managerName() == "Openbox")
         setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     SecondaryForm::showEvent(e);
 }

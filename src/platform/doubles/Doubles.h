@@ -23,6 +23,8 @@ public:
     std::optional<Rect> foreground;
     std::vector<Rect> reads;
     std::function<void()> beforeRead; // lets a test change the screen at grab time
+    bool pointerDrawn = true;         // false: as a Wayland source, which cannot draw it
+    bool windowsHidden = false;       // true: as a Wayland source, which sees no window
 
     Point primaryScreenSize() override
     {
@@ -35,6 +37,8 @@ public:
     void readRect(const Rect& rect, Bitmap& out) override;
     std::optional<CursorImage> cursor() override { return cursorState; }
     std::optional<Rect> foregroundWindowRect() override { return foreground; }
+    bool drawsPointer() override { return pointerDrawn; }
+    bool hidesWindows() override { return windowsHidden; }
 };
 
 class RecordingPause : public Pause {

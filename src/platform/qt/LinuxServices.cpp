@@ -19,15 +19,18 @@ namespace ekx {
 
 LinuxServices::LinuxServices()
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (IsWaylandSession()) {
+    switch (ChooseScreenRoute()) {
+    case ScreenRoute::Wayland:
         // Also when Qt runs on the session's Xwayland: its X11 root is black.
         screen_ = std::make_unique<WaylandWindowSource>();
-    } else if (x11 && x11->connection()) {
-        // Qt's own connection keeps our hide requests and our grabs in order.
-        screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);
-    } else {
-        screen_ = std::make_unique<QtScreenSource>();
+        break;
+    case ScreenRoute::X11:
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection())
+            // Qt's own connection keeps our hide requests and our grabs in order.
+            screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);
+        else
+            screen_ = std::make_unique<QtScreenSource>();
+        break;
     }
 }
 

@@ -15,10 +15,10 @@ public:
     // Wayland tells neither the active window nor the pointer.
     bool tellsActiveWindow() override { return false; }
     bool drawsPointer() override { return false; }
-    // What the user picks in the compositor's own picker (a window, an
-    // area), where the session's portal shows one; nullptr where it does
-    // not. Throws PortalCancelled when the user gives up.
-    std::unique_ptr<Bitmap> pickWindow();
+    bool hidesWindows() override { return true; }
+    // The compositor's own picker, where the session's portal shows one.
+    // Throws PortalCancelled when the user gives up.
+    std::unique_ptr<Bitmap> pickWindow() override;
 
 protected:
     // The whole layout at the finest output's scale.
