@@ -5,10 +5,12 @@
 #include "app/DevicePixels.h"
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
+#include "app/WindowFitting.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "platform/qt/WindowSystem.h"
 #include "annotate/TForm4.h"
+#include "capture/CaptureController.h"
 #include "capture/TForm3.h"
 #include "resize/TForm2.h"
 #include "settings/TForm5.h"
@@ -112,6 +114,7 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     setMinimumSize(kMinClientWidth, kMinClientHeight);
     resize(kClientWidth, kClientHeight);
 
+    capture_ = std::make_unique<CaptureController>(*this);
     BuildToolbar();
 
     scrollBox_ = new QScrollArea(this);
@@ -431,20 +434,22 @@ void TForm1::OpenPicture(const Bitmap& bitmap)
     const int w = shown.width(), h = shown.height();
     const Rect area = LogicalRect(services_.screen.workArea());
     const QMargins m = FrameMargins();
-    if (w + 9 + m.left() + m.right() > area.width() || h + 76 + m.top() + m.bottom() > area.height()) {
+    using namespace fitting;
+    if (w + kMarginWidth + m.left() + m.right() > area.width()
+        || h + kMarginHeight + m.top() + m.bottom() > area.height()) {
         AnchorScrollBox();
         FillWorkArea();
         SetPicture(bitmap);
-    } else if (w >= 418) {
+    } else if (w >= kMinFittedWidth) {
         // As "Recharger" fits a picture: the box takes the picture's size.
-        SetClientSize(w + 9, h + 76);
+        SetClientSize(w + kMarginWidth, h + kMarginHeight);
         SetPicture(bitmap);
         SetScrollBoxAutoSize(true);
         CenterMainWindow();
     } else {
         SetScrollBoxAutoSize(false);
-        SetClientSize(428, 382);
-        SetScrollBoxBounds(3, 45, 422, 259);
+        SetClientSize(kSmallWidth, kSmallHeight);
+        SetScrollBoxBounds(kSmallBoxLeft, kSmallBoxTop, kSmallBoxWidth, kSmallBoxHeight);
         SetPicture(bitmap);
     }
     PushSnapshot();
@@ -471,6 +476,49 @@ void TForm1::fenetre_reglagesClick()
 void TForm1::ReglagesClick()
 {
     fenetre_reglagesClick();
+}
+
+// ---- The capture commands, handed to the capture controller. ----
+
+void TForm1::Capture_bureauClick() { capture_->Desktop(); }
+void TForm1::Capture_fenetreClick() { capture_->Window(); }
+void TForm1::Capture_selectionClick() { capture_->Zone(); }
+void TForm1::Insere_curseurClick() { capture_->PointerOption(); }
+void TForm1::tempoExit() { capture_->DelayExit(); }
+void TForm1::ZoneSelected(const Rect& zone) { capture_->ZoneSelected(zone); }
+void TForm1::ZoneCancelled() { capture_->ZoneCancelled(); }
+
+void TForm1::CenterMainWindow()
+{
+    // On the primary screen where it lies.
+    const Rect screen = LogicalRect(services_.screen.primaryScreenRect());
+    const QMargins m = FrameMargins();
+    const int outerW = width() + m.left() + m.right(), outerH = height() + m.top() + m.bottom();
+    // Placed by its client area: Qt's idea of the frame lags behind the
+    // window manager's after each show.
+    MoveClientTo(screen.left + (screen.width() - outerW) / 2 + m.left(),
+                 screen.top + (screen.height() - outerH) / 2 + m.top());
+}
+
+void TForm1::HideForGrab()
+{
+    hide();
+    // Our window must be gone from the screen before anything is read.
+    Windows().waitUntilHidden(this);
+}
+
+void TForm1::FillWorkArea()
+{
+    const Rect area = LogicalRect(services_.screen.workArea());
+    const QMargins m = FrameMargins();
+    MoveClientTo(area.left + m.left(), area.top + m.top());
+    SetClientSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+}
+
+void TForm1::SetOuterSize(int width, int height)
+{
+    const QMargins m = FrameMargins();
+    SetClientSize(width - m.left() - m.right(), height - m.top() - m.bottom());
 }
 
 } // namespace ekx

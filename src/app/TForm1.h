@@ -19,11 +19,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace ekx {
 
+class CaptureController;
 class ImageView;
 class StatusBar;
 class TForm2;
@@ -108,11 +110,7 @@ public:
     TForm4* Form4() const { return form4_; }
     // ---- end of annotation ----
 
-    // Capture steps shared by the capture commands.
-    void CaptureDelay();
-    // Resamples a new capture to the width of the settings when asked; false
-    // when the width is 0 or less (the capture keeps its size).
-    bool OnTheFlyResize(Bitmap& bitmap);
+    // Window steps of the capture commands (capture/CaptureController).
     void CenterMainWindow();
     // Hides the main window and waits until it is off the screen.
     void HideForGrab();
@@ -132,10 +130,6 @@ public:
     // The zone chosen on the overlay (screen coordinates), or none.
     void ZoneSelected(const Rect& zone);
     void ZoneCancelled();
-    // Our other windows step aside while the overlay is up (the frozen
-    // screen shows them as they were) and come back when it goes.
-    void HideOthersForOverlay();
-    void ShowOthersAgain();
 
     // Picture and history.
     void PushSnapshot();
@@ -190,6 +184,7 @@ public:
     QMenu* PopupMenu1() const { return popup_; }
     QToolButton* Button(const char* name) const;
     TForm2* Form2() const { return form2_; }
+    TForm3* Form3() const { return form3_; }
     TForm5* Form5() const { return form5_; }
     SaveRequest& SaveDialog1() { return saveDialog_; }
 
@@ -197,7 +192,6 @@ public:
     bool SnapshotPending = false;
     bool CanvasClean = false;
     bool InsertCursor = false;
-    bool cursorNoteShown_ = false; // the Wayland pointer note, said once
     bool ResizeApplied = false;
     std::int32_t LastResizeWidth = 0;
 
@@ -236,13 +230,12 @@ private:
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
     TForm5* form5_ = nullptr;
-    std::vector<QPointer<QWidget>> hiddenForOverlay_;
+    std::unique_ptr<CaptureController> capture_;
 
     // Distances of the anchored scroll box to the client edges.
     static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;
     int sbLeft_ = kScrollBoxLeft, sbTop_ = kScrollBoxTop, sbRight_ = kScrollBoxRight, sbBottom_ = kScrollBoxBottom;
     bool scrollAutoSize_ = false;
-    Rect frozenAt_; // where the overlay's frozen screen was read
     bool stayOnTop_ = true;
     std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;

@@ -2,6 +2,7 @@
 // The picture's snapshot history: push, undo, redo and reload.
 #include "app/ImageView.h"
 #include "app/TForm1.h"
+#include "app/WindowFitting.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
@@ -83,12 +84,13 @@ void TForm1::reload_Click()
     const Bitmap loaded = LoadBmpFile(source);
     const QSize shown = ShownSize(loaded);
     const int w = shown.width(), h = shown.height();
-    if (w < 418) {
+    using namespace fitting;
+    if (w < kMinFittedWidth) {
         SetScrollBoxAutoSize(false);
-        SetClientSize(428, 382);
-        SetScrollBoxBounds(3, 45, 422, 259);
+        SetClientSize(kSmallWidth, kSmallHeight);
+        SetScrollBoxBounds(kSmallBoxLeft, kSmallBoxTop, kSmallBoxWidth, kSmallBoxHeight);
         SetPicture(loaded);
-    } else if (FitClientSize(w + 9, h + 76)) {
+    } else if (FitClientSize(w + kMarginWidth, h + kMarginHeight)) {
         SetPicture(loaded);
         SetScrollBoxAutoSize(true);
     } else {

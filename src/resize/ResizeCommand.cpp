@@ -4,6 +4,7 @@
 #include "app/BackgroundWork.h"
 #include "app/ImageView.h"
 #include "app/TForm1.h"
+#include "app/WindowFitting.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
@@ -67,10 +68,11 @@ void TForm1::Redimen1Click()
 
     const QSize shown = ShownSize(loaded);
     const int w = shown.width(), h = shown.height();
-    if (w < 418) {
-        SetClientSize(428, 380);
+    using namespace fitting;
+    if (w < kMinFittedWidth) {
+        SetClientSize(kSmallWidth, kSmallHeightShort);
         SetPicture(loaded);
-    } else if (FitClientSize(w + 9, h + 127)) {
+    } else if (FitClientSize(w + kMarginWidth, h + kResizeMarginHeight)) {
         SetPicture(loaded);
         SetScrollBoxAutoSize(true);
     } else {
