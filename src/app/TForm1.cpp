@@ -128,8 +128,9 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
         pal.setColor(QPalette::Dark, QColor(200, 200, 200)); // the scroll bar grey
         scrollBox_->setPalette(pal);
     }
-    image_ = new ImageView(picture_, nullptr);
+    image_ = new ImageView(document_.picture(), nullptr);
     scrollBox_->setWidget(image_);
+    connect(&document_, &Document::changed, this, &TForm1::FollowPicture);
     scrollBox_->setGeometry(3, 45, 421, 316);
 
     panelTempo_ = new QFrame(this);
@@ -246,10 +247,10 @@ void TForm1::Run(const std::function<void()>& handler)
 void TForm1::FormCreate()
 {
     setAttribute(Qt::WA_NoSystemBackground, false); // painting is double-buffered by Qt itself
-    history_.clear();
+    document_.clear();
     annotation_.Defaults();
-    SnapshotPending = false;
-    CanvasClean = false;
+    document_.SnapshotPending = false;
+    document_.CanvasClean = false;
     InsertCursor = false;
     ResizeApplied = false;
     LastResizeWidth = 0;
@@ -269,7 +270,7 @@ void TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
-    history_.clear();
+    document_.clear();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)
@@ -422,10 +423,9 @@ QMargins TForm1::FrameMargins()
 
 void TForm1::SetPicture(const Bitmap& bitmap)
 {
-    picture_ = bitmap;
     // A new picture draws with a fresh surface (plain copies).
     annotation_.Canvas.Reset();
-    PictureChanged();
+    document_.setPicture(bitmap);
 }
 
 void TForm1::OpenPicture(const Bitmap& bitmap)
@@ -456,7 +456,7 @@ void TForm1::OpenPicture(const Bitmap& bitmap)
     WriteBmpFile(bitmap, WorkingDir() + "ekranixo.bmp");
 }
 
-void TForm1::PictureChanged()
+void TForm1::FollowPicture()
 {
     image_->pictureChanged();
     if (scrollAutoSize_)

@@ -4,7 +4,7 @@
 // the picture, its snapshot history and every command.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
-#include "core/SnapshotHistory.h"
+#include "app/Document.h"
 #include "annotate/Annotation.h"
 #include "app/controls/SpinEdit.h"
 #include "platform/Services.h"
@@ -134,8 +134,9 @@ public:
     // Picture and history.
     void PushSnapshot();
     void ClearHistory();
-    Bitmap& picture() { return picture_; }
-    const SnapshotHistory& history() const { return history_; }
+    Document& document() { return document_; }
+    Bitmap& picture() { return document_.picture(); }
+    const SnapshotHistory& history() const { return document_.history(); }
     // Makes bitmap the picture (the display takes its size).
     void SetPicture(const Bitmap& bitmap);
     // A picture given at start (ekranix -e): shown whole, without scroll
@@ -144,7 +145,7 @@ public:
     void OpenPicture(const Bitmap& bitmap);
     // The picture changed in place: the display follows; the drawing
     // surface keeps its pen, brush and position.
-    void PictureChanged();
+    void PictureChanged() { document_.touch(); }
 
     // Window fitting.
     void SetClientSize(int width, int height);
@@ -189,8 +190,6 @@ public:
     SaveRequest& SaveDialog1() { return saveDialog_; }
 
     // State shared with the commands.
-    bool SnapshotPending = false;
-    bool CanvasClean = false;
     bool InsertCursor = false;
     bool ResizeApplied = false;
     std::int32_t LastResizeWidth = 0;
@@ -212,10 +211,11 @@ private:
     void BuildAnnotation(); // src/annotate
     void SelectTool(AnnotationTool tool);
     void LayoutScrollBox();
+    // The picture view and the box's auto-size follow the document.
+    void FollowPicture();
 
     Services services_;
-    Bitmap picture_;
-    SnapshotHistory history_;
+    Document document_;
     AnnotationState annotation_;
 
     QScrollArea* scrollBox_ = nullptr;

@@ -55,7 +55,7 @@ const QString kSaving = QStringLiteral("Enregistrement en cours...");
 
 void TForm1::save_Click()
 {
-    if (picture_.width() == 0) {
+    if (picture().width() == 0) {
         services_.dialogs.message("Pas de capture à sauvegarder!");
         return;
     }
@@ -75,7 +75,7 @@ void TForm1::save_Click()
             std::string path;
             std::exception_ptr failure;
             try {
-                RunInBackground(kSaving, [&, copy = picture_] {
+                RunInBackground(kSaving, [&, copy = picture()] {
                     const std::vector<std::uint8_t> bytes = encode(copy);
                     path = WriteNumberedFile(folder, name, counter, ext, {{bytes.data(), bytes.size()}});
                 });
@@ -100,8 +100,8 @@ void TForm1::save_Click()
         } else if (settings.Format_png_8->isChecked()) {
             const std::string path = AutoFileName(folder, name, BurstCounter, ".png");
             // The backup the working files promise.
-            WriteBmpFile(picture_, WorkingDir() + "ekranix1.bmp");
-            RunInBackground(kSaving, [&, copy = picture_] { WritePng8(copy, path); });
+            WriteBmpFile(picture(), WorkingDir() + "ekranix1.bmp");
+            RunInBackground(kSaving, [&, copy = picture()] { WritePng8(copy, path); });
             confirm(path);
         } else if (settings.Format_jpg->isChecked()) {
             const int quality = settings.jpg_compression->Position();
@@ -111,7 +111,7 @@ void TForm1::save_Click()
             confirm(path);
         } else if (settings.Format_bmp->isChecked()) {
             const std::string path = AutoFileName(folder, name, BurstCounter, ".bmp");
-            RunInBackground(kSaving, [&, copy = picture_] { WriteBmpFile(copy, path); });
+            RunInBackground(kSaving, [&, copy = picture()] { WriteBmpFile(copy, path); });
             statusBar_->setPanelText(3, Q("Enr/sous :\n\r" + path));
             confirm(path);
         }
@@ -137,9 +137,9 @@ void TForm1::save_Click()
         const std::string& file = choice->fileName;
         const int index = choice->filterIndex;
         if (index == 2) // the backup the working files promise
-            WriteBmpFile(picture_, WorkingDir() + "ekranix1.bmp");
+            WriteBmpFile(picture(), WorkingDir() + "ekranix1.bmp");
         const int quality = settings.jpg_compression->Position();
-        RunInBackground(kSaving, [&, copy = picture_] {
+        RunInBackground(kSaving, [&, copy = picture()] {
             switch (index) {
             case 1:
                 WritePng(copy, file);

@@ -22,7 +22,7 @@ void TForm1::Redimen1Click()
     const std::int32_t width = form5_ ? form5_->largeur_px->Value() : 0;
     if (ResizeApplied && width == LastResizeWidth)
         return;
-    if (picture_.empty())
+    if (picture().empty())
         return;
     PushSnapshot();
     ResizeApplied = true;
@@ -30,7 +30,7 @@ void TForm1::Redimen1Click()
     SetScrollBoxAutoSize(false);
 
     const std::string file = WorkingDir() + "ekranix.bmp";
-    WriteBmpFile(picture_, file);
+    WriteBmpFile(picture(), file);
     if (form2_)
         form2_->ProgressBar1()->setValue(0);
     if (!FileExists(file)) {
@@ -64,7 +64,7 @@ void TForm1::Redimen1Click()
         // before the failure is reported.
         failure = std::current_exception();
     }
-    picture_ = Bitmap();
+    picture() = Bitmap();
 
     const QSize shown = ShownSize(loaded);
     const int w = shown.width(), h = shown.height();
@@ -78,7 +78,7 @@ void TForm1::Redimen1Click()
     } else {
         SetPicture(loaded);
     }
-    WriteBmpFile(picture_, file);
+    WriteBmpFile(picture(), file);
     if (failure)
         std::rethrow_exception(failure);
 }
