@@ -179,38 +179,67 @@ struct Plan {
     std::string openFile; // "ekranix FICHIER": that picture in the window
 };
 
-// Parses argv into plan; returns -1 when the capture may go on, else the
-// exit status (help, version, usage errors).
-int Parse(int argc, char** argv, Plan& plan)
+// The options, in the order the parser reports them; a valued option takes
+// one value.
+struct OptionSpec {
+    const char* shortName; // nullptr: long name only
+    const char* name;
+    const char* valueName; // nullptr: a flag
+};
+
+const OptionSpec kOptions[] = {
+    {"f", "fullscreen", nullptr}, {"a", "activewindow", nullptr}, {"r", "region", "X,Y,L,H"},
+    {"s", "select", nullptr},     {nullptr, "screen", "NOM|N"},  {nullptr, "all-screens", nullptr},
+    {nullptr, "list-screens", nullptr}, {"d", "delay", "SECONDES"}, {"p", "pointer", nullptr},
+    {"w", "width", "N"},          {"o", "output", "FICHIER"},    {nullptr, "png8", nullptr},
+    {nullptr, "png-level", "N"},  {"q", "quality", "N"},         {nullptr, "folder", "DOSSIER"},
+    {nullptr, "name", "BASE"},    {"c", "clipboard", nullptr},   {"e", "edit", nullptr},
+    {nullptr, "no-notify", nullptr}, {"h", "help", nullptr},     {"v", "version", nullptr},
+};
+
+// The capture each option asks for; one of them, exactly.
+const std::pair<const char*, CaptureKind> kCaptureOptions[] = {
+    {"fullscreen", CaptureKind::Desktop}, {"activewindow", CaptureKind::ActiveWindow},
+    {"region", CaptureKind::Region},      {"select", CaptureKind::Select},
+    {"screen", CaptureKind::Screen},      {"all-screens", CaptureKind::AllScreens},
+};
+
+// The whole numbers, checked against their limits in this order.
+struct NumberOption {
+    const char* name;
+    int min, max;
+    const char* invalid; // the message: invalid, the value quoted, then limits
+    const char* limits;
+    void (*set)(CaptureRequest&, int);
+};
+
+const NumberOption kNumberOptions[] = {
+    {"delay", 0, kMaxDelaySeconds, "délai invalide ", " : un nombre entier de secondes de 0 à 20.",
+     [](CaptureRequest& r, int v) { r.delaySeconds = v; }},
+    {"width", 1, kMaxCoordinate, "largeur invalide ", " : un nombre de pixels de 1 à 32767.",
+     [](CaptureRequest& r, int v) { r.width = v; }},
+    {"quality", 1, 100, "qualité JPEG invalide ", " : un nombre de 1 à 100.",
+     [](CaptureRequest& r, int v) { r.quality = v; }},
+    {"png-level", kMinQuickPngLevel, kMaxQuickPngLevel, "niveau de compression PNG invalide ",
+     " : un nombre de 0 à 12.", [](CaptureRequest& r, int v) { r.pngLevel = v; }},
+};
+
+// The parser's own refusals, help, version, repeated values and file
+// arguments; -1 when the options go on to be read (or plan.openFile is set).
+int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << FromArgument(argv[i]);
-
-    QCommandLineParser parser;
-    const QCommandLineOption fullscreen({"f", "fullscreen"}, {});
-    const QCommandLineOption activeWindow({"a", "activewindow"}, {});
-    const QCommandLineOption region({"r", "region"}, {}, "X,Y,L,H");
-    const QCommandLineOption select({"s", "select"}, {});
-    const QCommandLineOption screenOption("screen", {}, "NOM|N");
-    const QCommandLineOption allScreens("all-screens", {});
-    const QCommandLineOption listScreens("list-screens", {});
-    const QCommandLineOption delay({"d", "delay"}, {}, "SECONDES");
-    const QCommandLineOption pointer({"p", "pointer"}, {});
-    const QCommandLineOption width({"w", "width"}, {}, "N");
-    const QCommandLineOption output({"o", "output"}, {}, "FICHIER");
-    const QCommandLineOption png8("png8", {});
-    const QCommandLineOption pngLevel("png-level", {}, "N");
-    const QCommandLineOption quality({"q", "quality"}, {}, "N");
-    const QCommandLineOption folder("folder", {}, "DOSSIER");
-    const QCommandLineOption name("name", {}, "BASE");
-    const QCommandLineOption clipboard({"c", "clipboard"}, {});
-    const QCommandLineOption edit({"e", "edit"}, {});
-    const QCommandLineOption noNotify("no-notify", {});
-    const QCommandLineOption help({"h", "help"}, {});
-    const QCommandLineOption version({"v", "version"}, {});
-    parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, pngLevel,
-                       quality, folder, name, clipboard, edit, noNotify, help, version});
+    std::vector<QCommandLineOption> options;
+    for (const OptionSpec& o : kOptions) {
+        QStringList names;
+        if (o.shortName)
+            names << QString::fromLatin1(o.shortName);
+        names << QString::fromLatin1(o.name);
+        options.emplace_back(names, QString(), o.valueName ? QString::fromLatin1(o.valueName) : QString());
+    }
+    parser.addOptions({options.begin(), options.end()});
 
     if (!parser.parse(args)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -224,19 +253,19 @@ int Parse(int argc, char** argv, Plan& plan)
         const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
         return Usage("valeur manquante après " + Quoted(option) + ".");
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet("help")) {
         std::fputs(kHelp, stdout);
         return FinishOutput(0);
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet("version")) {
         std::printf("Ekranix %s\n", EKRANIX_VERSION);
         return FinishOutput(0);
     }
     // One value each: of two, which one was meant?
-    for (const QCommandLineOption* option : {&region, &screenOption, &delay, &width, &output, &pngLevel, &quality, &folder, &name})
-        if (parser.values(*option).size() > 1) {
+    for (const QCommandLineOption& option : options)
+        if (!option.valueName().isEmpty() && parser.values(option).size() > 1) {
             QString names;
-            for (const QString& n : option->names())
+            for (const QString& n : option.names())
                 names += (names.isEmpty() ? "" : ", ") + QString(n.size() == 1 ? "-" : "--") + n;
             return Usage("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
         }
@@ -255,38 +284,27 @@ int Parse(int argc, char** argv, Plan& plan)
         return Usage("argument inattendu " + Quoted(files.size() == 1 ? files.first() : files.at(1))
                      + " (voir ekranix --help).");
     }
+    return -1;
+}
 
-    if (parser.isSet(listScreens)) {
-        plan.listScreens = true;
-        return -1;
-    }
-
-    CaptureRequest& r = plan.request;
+// Which capture, of what, after what delay.
+int ParseCapture(const QCommandLineParser& parser, CaptureRequest& r)
+{
     int kinds = 0;
-    if (parser.isSet(fullscreen))
-        ++kinds, r.kind = CaptureKind::Desktop;
-    if (parser.isSet(activeWindow))
-        ++kinds, r.kind = CaptureKind::ActiveWindow;
-    if (parser.isSet(region))
-        ++kinds, r.kind = CaptureKind::Region;
-    if (parser.isSet(select))
-        ++kinds, r.kind = CaptureKind::Select;
-    if (parser.isSet(screenOption))
-        ++kinds, r.kind = CaptureKind::Screen;
-    if (parser.isSet(allScreens))
-        ++kinds, r.kind = CaptureKind::AllScreens;
+    for (const auto& [name, kind] : kCaptureOptions)
+        if (parser.isSet(name))
+            ++kinds, r.kind = kind;
     if (kinds == 0)
         return Usage("indiquez une capture : -f, -a, -r, -s, --screen ou --all-screens (voir ekranix --help).");
     if (kinds > 1)
         return Usage("une seule capture à la fois : -f, -a, -r, -s, --screen ou --all-screens.");
-    if (parser.isSet(screenOption)) {
-        r.screen = Bytes(parser.value(screenOption));
+    if (parser.isSet("screen")) {
+        r.screen = Bytes(parser.value("screen"));
         if (r.screen.empty())
             return Usage("nom d'écran vide après --screen (voir ekranix --list-screens).");
     }
-
-    if (parser.isSet(region)) {
-        const QString text = parser.value(region);
+    if (parser.isSet("region")) {
+        const QString text = parser.value("region");
         const auto rect = ParseRegion(Bytes(text));
         if (!rect)
             return Usage("rectangle invalide " + Quoted(text)
@@ -294,39 +312,27 @@ int Parse(int argc, char** argv, Plan& plan)
                            "d'au moins 1.");
         r.region = *rect;
     }
-    if (parser.isSet(delay)) {
-        const QString text = parser.value(delay);
-        const auto seconds = ParseIntInRange(Bytes(text), 0, kMaxDelaySeconds);
-        if (!seconds)
-            return Usage("délai invalide " + Quoted(text) + " : un nombre entier de secondes de 0 à 20.");
-        r.delaySeconds = *seconds;
+    r.pointer = parser.isSet("pointer");
+    for (const NumberOption& o : kNumberOptions) {
+        if (!parser.isSet(o.name))
+            continue;
+        const QString text = parser.value(o.name);
+        const auto value = ParseIntInRange(Bytes(text), o.min, o.max);
+        if (!value)
+            return Usage(o.invalid + Quoted(text) + o.limits);
+        o.set(r, *value);
     }
-    r.pointer = parser.isSet(pointer);
-    if (parser.isSet(width)) {
-        const QString text = parser.value(width);
-        const auto pixels = ParseIntInRange(Bytes(text), 1, kMaxCoordinate);
-        if (!pixels)
-            return Usage("largeur invalide " + Quoted(text) + " : un nombre de pixels de 1 à 32767.");
-        r.width = *pixels;
-    }
-    if (parser.isSet(quality)) {
-        const QString text = parser.value(quality);
-        const auto q = ParseIntInRange(Bytes(text), 1, 100);
-        if (!q)
-            return Usage("qualité JPEG invalide " + Quoted(text) + " : un nombre de 1 à 100.");
-        r.quality = *q;
-    }
-    if (parser.isSet(pngLevel)) {
-        const QString text = parser.value(pngLevel);
-        const auto level = ParseIntInRange(Bytes(text), kMinQuickPngLevel, kMaxQuickPngLevel);
-        if (!level)
-            return Usage("niveau de compression PNG invalide " + Quoted(text) + " : un nombre de 0 à 12.");
-        r.pngLevel = *level;
-    }
+    return -1;
+}
 
-    r.png8 = parser.isSet(png8);
-    if (parser.isSet(output)) {
-        r.output = Bytes(parser.value(output));
+// Where the picture goes: a file, numbered names in a folder, the
+// clipboard, the window, else the Pictures folder.
+int ParseDestinations(const QCommandLineParser& parser, Plan& plan)
+{
+    CaptureRequest& r = plan.request;
+    r.png8 = parser.isSet("png8");
+    if (parser.isSet("output")) {
+        r.output = Bytes(parser.value("output"));
         if (r.output.empty())
             return Usage("nom de fichier vide après -o.");
         if (r.output == "-") {
@@ -334,30 +340,36 @@ int Parse(int argc, char** argv, Plan& plan)
         } else {
             const auto format = FormatOfFile(r.output);
             if (!format)
-                return Usage("format inconnu pour " + Quoted(parser.value(output))
+                return Usage("format inconnu pour " + Quoted(parser.value("output"))
                              + " : l'extension doit être .png, .jpg, .jpeg ou .bmp.");
             plan.outputFormat = *format;
         }
     }
-    if (parser.isSet(folder) != parser.isSet(name))
+    if (parser.isSet("folder") != parser.isSet("name"))
         return Usage("--folder et --name vont ensemble : le dossier et la base des noms numérotés.");
-    if (parser.isSet(folder)) {
-        r.folder = Bytes(parser.value(folder));
-        r.name = Bytes(parser.value(name));
+    if (parser.isSet("folder")) {
+        r.folder = Bytes(parser.value("folder"));
+        r.name = Bytes(parser.value("name"));
         if (r.folder.empty())
             return Usage("dossier vide après --folder.");
         // The base is a file name, never a way out of the folder.
         if (r.name.empty() || r.name.find('/') != std::string::npos || r.name == "." || r.name == "..")
-            return Usage("nom de base invalide " + Quoted(parser.value(name))
+            return Usage("nom de base invalide " + Quoted(parser.value("name"))
                          + " : un nom de fichier non vide, sans « / ».");
     }
-    r.clipboard = parser.isSet(clipboard);
-    r.edit = parser.isSet(edit);
-    plan.notify = !parser.isSet(noNotify);
+    r.clipboard = parser.isSet("clipboard");
+    r.edit = parser.isSet("edit");
+    plan.notify = !parser.isSet("no-notify");
     // No destination: the Pictures folder, as a key bound to the capture wants.
     r.pictures = r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit;
+    return -1;
+}
 
-    // The settings file: the format of numbered names, the default quality.
+// The settings file gives the format of numbered names and the default
+// quality; --png8 and --png-level need a PNG to apply to.
+int ParseFormats(Plan& plan)
+{
+    const CaptureRequest& r = plan.request;
     StoredOptions stored;
     const bool jpegOut = !r.output.empty() && plan.outputFormat == ImageFormat::Jpeg;
     const bool named = !r.folder.empty() || r.pictures; // names of ours, in the settings' format
@@ -391,6 +403,24 @@ int Parse(int argc, char** argv, Plan& plan)
         plan.pngLevel = *r.pngLevel;
     }
     return -1;
+}
+
+// Parses argv into plan; returns -1 when the capture may go on, else the
+// exit status (help, version, usage errors).
+int Parse(int argc, char** argv, Plan& plan)
+{
+    QCommandLineParser parser;
+    if (const int status = ParseArguments(argc, argv, parser, plan); status >= 0 || !plan.openFile.empty())
+        return status;
+    if (parser.isSet("list-screens")) {
+        plan.listScreens = true;
+        return -1;
+    }
+    if (const int status = ParseCapture(parser, plan.request); status >= 0)
+        return status;
+    if (const int status = ParseDestinations(parser, plan); status >= 0)
+        return status;
+    return ParseFormats(plan);
 }
 
 std::string DisplayName()
