@@ -211,6 +211,10 @@ private:
     void BuildAnnotation(); // src/annotate
     void SelectTool(AnnotationTool tool);
     void LayoutScrollBox();
+    // "Enregistrer la capture" in burst mode, or through the save dialog
+    // (output/SaveCommand.cpp).
+    void SaveBurst();
+    void SaveThroughDialog();
     // The picture view and the box's auto-size follow the document.
     void FollowPicture();
 
