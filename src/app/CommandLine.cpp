@@ -485,17 +485,11 @@ struct GuiEnd {
     }
 };
 
-// The desktop's notification of what was written or copied, shown by a
-// helper of ours (a fresh run of this executable, from "/", holding only
-// a thumbnail and the absolute paths) so that neither a script nor the
-// key's launcher ever waits on the notification server. Nothing at all
-// without a session bus: starting one would leave a bus and a
-// notification daemon behind us.
-void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+// The request as the helper's standard input: a memory file, so that nobody
+// waits for the other to read it; -1 when there is nothing to tell or no
+// file could be made.
+int NotificationRequestFile(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
 {
-    const auto bus = SessionBusAddress();
-    if (!bus)
-        return;
     NotificationRequest request;
     std::string cwd;
     {
@@ -511,19 +505,22 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     }
     request.copied = copied;
     if (request.files.empty() && !copied)
-        return;
+        return -1;
     MakeThumbnail(picture, kThumbnailSide, request);
     const std::vector<std::uint8_t> bytes = EncodeNotificationRequest(request);
-
-    // The request as the helper's standard input: a memory file, so that
-    // nobody waits for the other to read it.
     const int fd = ::memfd_create("ekranix-notification", MFD_CLOEXEC);
     if (fd < 0)
-        return;
+        return -1;
     if (!WriteAll(fd, bytes.data(), bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
-        return;
+        return -1;
     }
+    return fd;
+}
+
+// The helper started with fd as its standard input (closed here).
+void StartNotificationHelper(int fd, const std::string& bus)
+{
 
     // Everything the child needs is prepared before it exists: the
     // windows' module may have threads here, so between fork and exec
@@ -535,7 +532,7 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
             envText.emplace_back(*e);
-    envText.push_back("DBUS_SESSION_BUS_ADDRESS=" + *bus);
+    envText.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     std::vector<char*> envp;
     for (std::string& e : envText)
         envp.push_back(e.data());
@@ -571,6 +568,21 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+}
+
+// The desktop's notification of what was written or copied, shown by a
+// helper of ours (a fresh run of this executable, from "/", holding only
+// a thumbnail and the absolute paths) so that neither a script nor the
+// key's launcher ever waits on the notification server. Nothing at all
+// without a session bus: starting one would leave a bus and a
+// notification daemon behind us.
+void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+{
+    const auto bus = SessionBusAddress();
+    if (!bus)
+        return;
+    if (const int fd = NotificationRequestFile(files, copied, picture); fd >= 0)
+        StartNotificationHelper(fd, *bus);
 }
 
 // "ekranix FICHIER": the file read here (a link is followed, a FIFO does
