@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The main window: toolbar, picture display, delay panel, status bar; owns
-// the picture, its snapshot history and every command.
+// The main window: toolbar, picture display, delay panel, status bar, and
+// the handlers under their own names. The picture and its history are the
+// Document's; the capture commands are the CaptureController's.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
 #include "app/Document.h"
