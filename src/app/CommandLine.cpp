@@ -181,13 +181,13 @@ struct Plan {
 
 // The options, in the order the parser reports them; a valued option takes
 // one value.
-struct OptionSpec {
+struct OptionRow {
     const char* shortName; // nullptr: long name only
     const char* name;
     const char* valueName; // nullptr: a flag
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"f", "fullscreen", nullptr}, {"a", "activewindow", nullptr}, {"r", "region", "X,Y,L,H"},
     {"s", "select", nullptr},     {nullptr, "screen", "NOM|N"},  {nullptr, "all-screens", nullptr},
     {nullptr, "list-screens", nullptr}, {"d", "delay", "SECONDES"}, {"p", "pointer", nullptr},
@@ -232,7 +232,7 @@ int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan
     for (int i = 0; i < argc; ++i)
         args << FromArgument(argv[i]);
     std::vector<QCommandLineOption> options;
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionRow& o : kOptions) {
         QStringList names;
         if (o.shortName)
             names << QString::fromLatin1(o.shortName);
