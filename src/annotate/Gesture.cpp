@@ -99,7 +99,7 @@ void TForm1::BuildAnnotation()
 
 void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
 {
-    if (picture_.empty())
+    if (picture().empty())
         return;
     AnnotationState& a = annotation_;
     if (!a.AutoPopup) {
@@ -111,7 +111,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, in
     if (!a.Gesture || !(Shift.buttons & ~Qt::MouseButtons(Button))) {
         a.Gesture = true;
         a.GestureEnded = false;
-        a.PendingAtPress = SnapshotPending;
+        a.PendingAtPress = document_.SnapshotPending;
     }
     if (a.GestureEnded)
         return;
@@ -121,7 +121,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, in
     if (a.ActiveTool == AnnotationTool::Rectangle) {
         a.RectAnchor = a.RectCorner = p;
         a.RectDragging = true;
-        SnapshotPending = true;
+        document_.SnapshotPending = true;
     }
     if (a.ActiveTool == AnnotationTool::Arrow && Button == Qt::LeftButton) {
         const QColor colour = ToQColor(CheckedColour(a.ArrowColors));
@@ -135,21 +135,21 @@ void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, in
     }
     a.HighlightColor = CheckedColour(a.HighlighterColors);
     if (a.ActiveTool == AnnotationTool::Highlighter) {
-        CanvasClean = false;
+        document_.CanvasClean = false;
         a.StrokeActive = true;
         a.MarkX = X;
         a.MarkTop = Y - HighlighterWidth(*this);
     }
     if (a.ActiveTool == AnnotationTool::Pen && Shift.LeftAlone()) {
         a.Canvas.MoveTo(p);
-        SnapshotPending = true;
+        document_.SnapshotPending = true;
     }
 }
 
 void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
 {
     AnnotationState& a = annotation_;
-    if (picture_.empty() || a.GestureEnded)
+    if (picture().empty() || a.GestureEnded)
         return;
     DrawingSurface& canvas = a.Canvas;
     const QPoint p(X, Y);
@@ -163,35 +163,35 @@ void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
         canvas.PenWidth = PenWidth(*this);
         canvas.Mode = PenMode::NotXor;
         canvas.BrushClear = true;
-        changed |= canvas.Rectangle(picture_, a.RectAnchor, a.RectCorner);
+        changed |= canvas.Rectangle(picture(), a.RectAnchor, a.RectCorner);
         a.RectCorner = p;
-        changed |= canvas.Rectangle(picture_, a.RectAnchor, a.RectCorner);
+        changed |= canvas.Rectangle(picture(), a.RectAnchor, a.RectCorner);
     }
     if ((Shift.buttons & Qt::LeftButton) && a.ActiveTool == AnnotationTool::Arrow && a.ArrowDragging) {
         canvas.Mode = PenMode::NotXor;
         canvas.MoveTo(a.ArrowStart);
-        changed |= canvas.LineTo(picture_, a.ArrowEnd);
+        changed |= canvas.LineTo(picture(), a.ArrowEnd);
         canvas.MoveTo(a.ArrowStart);
-        changed |= canvas.LineTo(picture_, p);
+        changed |= canvas.LineTo(picture(), p);
         a.ArrowEnd = p;
         canvas.Mode = PenMode::Copy;
     }
-    if (a.ActiveTool == AnnotationTool::Highlighter && Inside(picture_, X, Y) && a.StrokeActive) {
+    if (a.ActiveTool == AnnotationTool::Highlighter && Inside(picture(), X, Y) && a.StrokeActive) {
         // The square goes at the previous point, not at the pointer.
         const int w = HighlighterWidth(*this);
-        SnapshotPending = true;
+        document_.SnapshotPending = true;
         Tmarqueur marker(X - a.MarkX, w);
         marker.Fill(a.HighlightColor);
         canvas.Transfer = CopyMode::SrcAnd;
-        changed |= canvas.StretchDraw(picture_, Rect{a.MarkX, a.MarkTop, a.MarkX + w, a.MarkTop + w}, marker);
+        changed |= canvas.StretchDraw(picture(), Rect{a.MarkX, a.MarkTop, a.MarkX + w, a.MarkTop + w}, marker);
         a.MarkX = X;
         a.MarkTop = Y - w;
     }
-    if (a.ActiveTool == AnnotationTool::Pen && Shift.LeftAlone() && Inside(picture_, X, Y)) {
+    if (a.ActiveTool == AnnotationTool::Pen && Shift.LeftAlone() && Inside(picture(), X, Y)) {
         canvas.PenColor = ToQColor(CheckedColour(a.PenColors));
         canvas.PenWidth = PenWidth(*this);
         canvas.Mode = PenMode::Copy;
-        changed |= canvas.LineTo(picture_, p);
+        changed |= canvas.LineTo(picture(), p);
     }
     if (!changed.isEmpty())
         image_->updatePixels(changed);
@@ -199,7 +199,7 @@ void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y)
 
 void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
 {
-    if (picture_.empty())
+    if (picture().empty())
         return;
     AnnotationState& a = annotation_;
     DrawingSurface& canvas = a.Canvas;
@@ -208,7 +208,7 @@ void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int 
     if (a.ActiveTool == AnnotationTool::Arrow && Button == Qt::LeftButton && a.ArrowDragging) {
         canvas.Mode = PenMode::Copy;
         DrawArrow(canvas, a.ArrowStart, a.ArrowEnd);
-        SnapshotPending = true;
+        document_.SnapshotPending = true;
         a.ArrowDragging = false;
     }
     if (a.ActiveTool == AnnotationTool::Rectangle && a.RectDragging) {
@@ -218,15 +218,15 @@ void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int 
         canvas.Mode = PenMode::Copy;
         canvas.BrushClear = true;
         canvas.PenColor = ToQColor(CheckedColour(a.RectangleColors));
-        canvas.Rectangle(picture_, a.RectAnchor, a.RectCorner);
+        canvas.Rectangle(picture(), a.RectAnchor, a.RectCorner);
     }
     if (a.ActiveTool == AnnotationTool::Hide && Button == Qt::LeftButton) {
         HideMouseMove(QPoint(X, Y));
         HideMouseUp();
     }
-    if (SnapshotPending) {
+    if (document_.SnapshotPending) {
         PushSnapshot();
-        SnapshotPending = false;
+        document_.SnapshotPending = false;
         statusBar_->setPanelText(3, QString());
     }
     if (!Shift.buttons)
@@ -244,15 +244,15 @@ void TForm1::EndGesture(bool historyMoves)
     if (a.RectDragging) {
         canvas.Mode = PenMode::NotXor;
         canvas.BrushClear = true;
-        changed |= canvas.Rectangle(picture_, a.RectAnchor, a.RectCorner);
+        changed |= canvas.Rectangle(picture(), a.RectAnchor, a.RectCorner);
         canvas.Mode = PenMode::Copy;
         a.RectDragging = false;
-        SnapshotPending = a.PendingAtPress; // set by the press for an outline that will not come
+        document_.SnapshotPending = a.PendingAtPress; // set by the press for an outline that will not come
     }
     if (a.ArrowDragging) {
         canvas.Mode = PenMode::NotXor;
         canvas.MoveTo(a.ArrowStart);
-        changed |= canvas.LineTo(picture_, a.ArrowEnd);
+        changed |= canvas.LineTo(picture(), a.ArrowEnd);
         canvas.Mode = PenMode::Copy;
         a.ArrowDragging = false;
     }
@@ -261,7 +261,7 @@ void TForm1::EndGesture(bool historyMoves)
         a.GestureEnded = true;
         // The picture becomes a snapshot: what the gesture drew is gone.
         if (historyMoves)
-            SnapshotPending = a.PendingAtPress;
+            document_.SnapshotPending = a.PendingAtPress;
     }
     if (!changed.isEmpty())
         image_->updatePixels(changed);
@@ -270,11 +270,11 @@ void TForm1::EndGesture(bool historyMoves)
 void TForm1::DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To)
 {
     canvas.MoveTo(From);
-    QRect changed = canvas.LineTo(picture_, To);
+    QRect changed = canvas.LineTo(picture(), To);
     const ArrowHead head = ArrowHeadPoints({From.x(), From.y()}, {To.x(), To.y()}, PenWidth(*this));
     const QPoint points[3] = {QPoint(head.tip.x, head.tip.y), QPoint(head.barb1.x, head.barb1.y),
                               QPoint(head.barb2.x, head.barb2.y)};
-    changed |= canvas.Polygon(picture_, points, 3);
+    changed |= canvas.Polygon(picture(), points, 3);
     image_->updatePixels(changed);
 }
 

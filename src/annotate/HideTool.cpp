@@ -54,7 +54,7 @@ void TForm1::HideMouseDown(Qt::MouseButton Button, QPoint p)
     if (Button != Qt::LeftButton)
         return;
     AnnotationState& a = annotation_;
-    a.HideAnchor = a.HideCorner = Clipped(p, picture_);
+    a.HideAnchor = a.HideCorner = Clipped(p, picture());
     a.HideDragging = true;
 }
 
@@ -63,7 +63,7 @@ void TForm1::HideMouseMove(QPoint p)
     AnnotationState& a = annotation_;
     if (!a.HideDragging)
         return;
-    a.HideCorner = Clipped(p, picture_);
+    a.HideCorner = Clipped(p, picture());
     image_->setBand(Zone(a.HideAnchor, a.HideCorner));
 }
 
@@ -78,9 +78,9 @@ void TForm1::HideMouseUp()
         return;
     const QAction* checked = a.HideKinds ? a.HideKinds->checkedAction() : nullptr;
     const auto kind = checked ? static_cast<HideKind>(checked->data().toUInt()) : HideKind::Black;
-    HideZone(picture_, Rect{zone.left(), zone.top(), zone.right() + 1, zone.bottom() + 1}, kind);
+    HideZone(picture(), Rect{zone.left(), zone.top(), zone.right() + 1, zone.bottom() + 1}, kind);
     image_->updatePixels(zone);
-    SnapshotPending = true; // recorded by the release, as every edit
+    document_.SnapshotPending = true; // recorded by the release, as every edit
 }
 
 void TForm1::EndHideDrag()

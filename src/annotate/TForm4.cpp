@@ -155,7 +155,7 @@ void TForm4::OKClick()
     main->Shape1()->raise();
     label->raise();
     label->setCursor(Qt::SizeAllCursor);
-    main->SnapshotPending = true;
+    main->document().SnapshotPending = true;
 }
 
 } // namespace ekx

@@ -52,10 +52,10 @@ void TForm1::TexteDblClick()
     // The label's place, in picture pixels: the text lands where it shows.
     const QPoint at = image_->pixelOf(label->pos() - image_->pos());
     const QString text = form4_ ? form4_->Edit1()->text() : label->text();
-    const QRect changed = canvas.TextOut(picture_, at, text, label->palette().color(QPalette::WindowText));
+    const QRect changed = canvas.TextOut(picture(), at, text, label->palette().color(QPalette::WindowText));
     label->hide();
     a.Shape1->hide();
-    SnapshotPending = true;
+    document_.SnapshotPending = true;
     label->setCursor(Qt::ArrowCursor);
     image_->updatePixels(changed);
 }

@@ -261,10 +261,10 @@ void TForm1::Noir3Click() { Check(popup_, "Noir3"); }
 
 void TForm1::Effetngatif1Click()
 {
-    if (picture_.empty())
+    if (picture().empty())
         return;
     // Not recorded: the negative enters the history with the next edit.
-    NegateBitmap(picture_);
+    NegateBitmap(picture());
     PictureChanged();
 }
 

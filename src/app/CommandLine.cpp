@@ -11,10 +11,10 @@
 #include "core/FileIO.h"
 #include "core/HideZone.h"
 #include "platform/PictureScreenSource.h"
-#include "platform/wayland/KWinScreenSource.h"
-#include "platform/wayland/KWinScreenshot.h"
 #include "platform/wayland/WlrootsScreenSource.h"
 #include "platform/Session.h"
+#include "platform/wayland/KWinScreenSource.h"
+#include "platform/wayland/KWinScreenshot.h"
 #include "platform/wayland/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
@@ -142,8 +142,6 @@ int Fail(int status, const std::string& text)
     return status;
 }
 
-int Usage(const std::string& text) { return Fail(1, text); }
-
 // A text of our own in several lines (a portal's refusal, then how to allow
 // again), each line as Fail writes one.
 int FailLines(int status, const std::string& text)
@@ -153,6 +151,8 @@ int FailLines(int status, const std::string& text)
         Fail(status, text.substr(start, end - start));
     return Fail(status, text.substr(start));
 }
+
+int Usage(const std::string& text) { return Fail(1, text); }
 
 // What could not be done as asked, while the capture goes on.
 void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str()); }
@@ -198,40 +198,69 @@ struct Plan {
     std::string openFile; // "ekranix FICHIER": that picture in the window
 };
 
-// Parses argv into plan; returns -1 when the capture may go on, else the
-// exit status (help, version, usage errors).
-int Parse(int argc, char** argv, Plan& plan)
+// The options, in the order the parser reports them; a valued option takes
+// one value.
+struct OptionRow {
+    const char* shortName; // nullptr: long name only
+    const char* name;
+    const char* valueName; // nullptr: a flag
+    bool repeats = false;  // a value option that may come several times
+};
+
+const OptionRow kOptions[] = {
+    {"f", "fullscreen", nullptr}, {"a", "activewindow", nullptr}, {"r", "region", "X,Y,L,H"},
+    {"s", "select", nullptr},     {nullptr, "screen", "NOM|N"},  {nullptr, "all-screens", nullptr},
+    {nullptr, "list-screens", nullptr}, {"d", "delay", "SECONDES"}, {"p", "pointer", nullptr},
+    {"w", "width", "N"},          {"o", "output", "FICHIER"},    {nullptr, "png8", nullptr},
+    {nullptr, "png-level", "N"},  {"q", "quality", "N"},         {nullptr, "folder", "DOSSIER"},
+    {nullptr, "name", "BASE"},    {"c", "clipboard", nullptr},   {"e", "edit", nullptr},
+    {nullptr, "no-notify", nullptr}, {nullptr, "hide", "X,Y,L,H", true}, {nullptr, "text", nullptr},
+    {"h", "help", nullptr},       {"v", "version", nullptr},
+};
+
+// The capture each option asks for; one of them, exactly.
+const std::pair<const char*, CaptureKind> kCaptureOptions[] = {
+    {"fullscreen", CaptureKind::Desktop}, {"activewindow", CaptureKind::ActiveWindow},
+    {"region", CaptureKind::Region},      {"select", CaptureKind::Select},
+    {"screen", CaptureKind::Screen},      {"all-screens", CaptureKind::AllScreens},
+};
+
+// The whole numbers, checked against their limits in this order.
+struct NumberOption {
+    const char* name;
+    int min, max;
+    const char* invalid; // the message: invalid, the value quoted, then limits
+    const char* limits;
+    void (*set)(CaptureRequest&, int);
+};
+
+const NumberOption kNumberOptions[] = {
+    {"delay", 0, kMaxDelaySeconds, "délai invalide ", " : un nombre entier de secondes de 0 à 20.",
+     [](CaptureRequest& r, int v) { r.delaySeconds = v; }},
+    {"width", 1, kMaxCoordinate, "largeur invalide ", " : un nombre de pixels de 1 à 32767.",
+     [](CaptureRequest& r, int v) { r.width = v; }},
+    {"quality", 1, 100, "qualité JPEG invalide ", " : un nombre de 1 à 100.",
+     [](CaptureRequest& r, int v) { r.quality = v; }},
+    {"png-level", kMinQuickPngLevel, kMaxQuickPngLevel, "niveau de compression PNG invalide ",
+     " : un nombre de 0 à 12.", [](CaptureRequest& r, int v) { r.pngLevel = v; }},
+};
+
+// The parser's own refusals, help, version, repeated values and file
+// arguments; -1 when the options go on to be read (or plan.openFile is set).
+int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << FromArgument(argv[i]);
-
-    QCommandLineParser parser;
-    const QCommandLineOption fullscreen({"f", "fullscreen"}, {});
-    const QCommandLineOption activeWindow({"a", "activewindow"}, {});
-    const QCommandLineOption region({"r", "region"}, {}, "X,Y,L,H");
-    const QCommandLineOption select({"s", "select"}, {});
-    const QCommandLineOption screenOption("screen", {}, "NOM|N");
-    const QCommandLineOption allScreens("all-screens", {});
-    const QCommandLineOption listScreens("list-screens", {});
-    const QCommandLineOption delay({"d", "delay"}, {}, "SECONDES");
-    const QCommandLineOption pointer({"p", "pointer"}, {});
-    const QCommandLineOption width({"w", "width"}, {}, "N");
-    const QCommandLineOption output({"o", "output"}, {}, "FICHIER");
-    const QCommandLineOption png8("png8", {});
-    const QCommandLineOption pngLevel("png-level", {}, "N");
-    const QCommandLineOption quality({"q", "quality"}, {}, "N");
-    const QCommandLineOption folder("folder", {}, "DOSSIER");
-    const QCommandLineOption name("name", {}, "BASE");
-    const QCommandLineOption clipboard({"c", "clipboard"}, {});
-    const QCommandLineOption edit({"e", "edit"}, {});
-    const QCommandLineOption noNotify("no-notify", {});
-    const QCommandLineOption hide("hide", {}, "X,Y,L,H");
-    const QCommandLineOption text("text", {});
-    const QCommandLineOption help({"h", "help"}, {});
-    const QCommandLineOption version({"v", "version"}, {});
-    parser.addOptions({fullscreen, activeWindow, region, select, screenOption, allScreens, listScreens, delay, pointer, width, output, png8, pngLevel,
-                       quality, folder, name, clipboard, edit, noNotify, hide, text, help, version});
+    std::vector<QCommandLineOption> options;
+    for (const OptionRow& o : kOptions) {
+        QStringList names;
+        if (o.shortName)
+            names << QString::fromLatin1(o.shortName);
+        names << QString::fromLatin1(o.name);
+        options.emplace_back(names, QString(), o.valueName ? QString::fromLatin1(o.valueName) : QString());
+    }
+    parser.addOptions({options.begin(), options.end()});
 
     if (!parser.parse(args)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -245,19 +274,20 @@ int Parse(int argc, char** argv, Plan& plan)
         const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
         return Usage("valeur manquante après " + Quoted(option) + ".");
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet("help")) {
         std::fputs(kHelp, stdout);
         return FinishOutput(0);
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet("version")) {
         std::printf("Ekranix %s\n", EKRANIX_VERSION);
         return FinishOutput(0);
     }
     // One value each: of two, which one was meant?
-    for (const QCommandLineOption* option : {&region, &screenOption, &delay, &width, &output, &pngLevel, &quality, &folder, &name})
-        if (parser.values(*option).size() > 1) {
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (const QCommandLineOption& option = options[i];
+            !option.valueName().isEmpty() && !kOptions[i].repeats && parser.values(option).size() > 1) {
             QString names;
-            for (const QString& n : option->names())
+            for (const QString& n : option.names())
                 names += (names.isEmpty() ? "" : ", ") + QString(n.size() == 1 ? "-" : "--") + n;
             return Usage("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
         }
@@ -276,38 +306,27 @@ int Parse(int argc, char** argv, Plan& plan)
         return Usage("argument inattendu " + Quoted(files.size() == 1 ? files.first() : files.at(1))
                      + " (voir ekranix --help).");
     }
+    return -1;
+}
 
-    if (parser.isSet(listScreens)) {
-        plan.listScreens = true;
-        return -1;
-    }
-
-    CaptureRequest& r = plan.request;
+// Which capture, of what, after what delay.
+int ParseCapture(const QCommandLineParser& parser, CaptureRequest& r)
+{
     int kinds = 0;
-    if (parser.isSet(fullscreen))
-        ++kinds, r.kind = CaptureKind::Desktop;
-    if (parser.isSet(activeWindow))
-        ++kinds, r.kind = CaptureKind::ActiveWindow;
-    if (parser.isSet(region))
-        ++kinds, r.kind = CaptureKind::Region;
-    if (parser.isSet(select))
-        ++kinds, r.kind = CaptureKind::Select;
-    if (parser.isSet(screenOption))
-        ++kinds, r.kind = CaptureKind::Screen;
-    if (parser.isSet(allScreens))
-        ++kinds, r.kind = CaptureKind::AllScreens;
+    for (const auto& [name, kind] : kCaptureOptions)
+        if (parser.isSet(name))
+            ++kinds, r.kind = kind;
     if (kinds == 0)
         return Usage("indiquez une capture : -f, -a, -r, -s, --screen ou --all-screens (voir ekranix --help).");
     if (kinds > 1)
         return Usage("une seule capture à la fois : -f, -a, -r, -s, --screen ou --all-screens.");
-    if (parser.isSet(screenOption)) {
-        r.screen = Bytes(parser.value(screenOption));
+    if (parser.isSet("screen")) {
+        r.screen = Bytes(parser.value("screen"));
         if (r.screen.empty())
             return Usage("nom d'écran vide après --screen (voir ekranix --list-screens).");
     }
-
-    if (parser.isSet(region)) {
-        const QString text = parser.value(region);
+    if (parser.isSet("region")) {
+        const QString text = parser.value("region");
         const auto rect = ParseRegion(Bytes(text));
         if (!rect)
             return Usage("rectangle invalide " + Quoted(text)
@@ -315,39 +334,27 @@ int Parse(int argc, char** argv, Plan& plan)
                            "d'au moins 1.");
         r.region = *rect;
     }
-    if (parser.isSet(delay)) {
-        const QString text = parser.value(delay);
-        const auto seconds = ParseIntInRange(Bytes(text), 0, kMaxDelaySeconds);
-        if (!seconds)
-            return Usage("délai invalide " + Quoted(text) + " : un nombre entier de secondes de 0 à 20.");
-        r.delaySeconds = *seconds;
+    r.pointer = parser.isSet("pointer");
+    for (const NumberOption& o : kNumberOptions) {
+        if (!parser.isSet(o.name))
+            continue;
+        const QString text = parser.value(o.name);
+        const auto value = ParseIntInRange(Bytes(text), o.min, o.max);
+        if (!value)
+            return Usage(o.invalid + Quoted(text) + o.limits);
+        o.set(r, *value);
     }
-    r.pointer = parser.isSet(pointer);
-    if (parser.isSet(width)) {
-        const QString text = parser.value(width);
-        const auto pixels = ParseIntInRange(Bytes(text), 1, kMaxCoordinate);
-        if (!pixels)
-            return Usage("largeur invalide " + Quoted(text) + " : un nombre de pixels de 1 à 32767.");
-        r.width = *pixels;
-    }
-    if (parser.isSet(quality)) {
-        const QString text = parser.value(quality);
-        const auto q = ParseIntInRange(Bytes(text), 1, 100);
-        if (!q)
-            return Usage("qualité JPEG invalide " + Quoted(text) + " : un nombre de 1 à 100.");
-        r.quality = *q;
-    }
-    if (parser.isSet(pngLevel)) {
-        const QString text = parser.value(pngLevel);
-        const auto level = ParseIntInRange(Bytes(text), kMinQuickPngLevel, kMaxQuickPngLevel);
-        if (!level)
-            return Usage("niveau de compression PNG invalide " + Quoted(text) + " : un nombre de 0 à 12.");
-        r.pngLevel = *level;
-    }
+    return -1;
+}
 
-    r.png8 = parser.isSet(png8);
-    if (parser.isSet(output)) {
-        r.output = Bytes(parser.value(output));
+// Where the picture goes: a file, numbered names in a folder, the
+// clipboard, the window, else the Pictures folder.
+int ParseDestinations(const QCommandLineParser& parser, Plan& plan)
+{
+    CaptureRequest& r = plan.request;
+    r.png8 = parser.isSet("png8");
+    if (parser.isSet("output")) {
+        r.output = Bytes(parser.value("output"));
         if (r.output.empty())
             return Usage("nom de fichier vide après -o.");
         if (r.output == "-") {
@@ -355,27 +362,27 @@ int Parse(int argc, char** argv, Plan& plan)
         } else {
             const auto format = FormatOfFile(r.output);
             if (!format)
-                return Usage("format inconnu pour " + Quoted(parser.value(output))
+                return Usage("format inconnu pour " + Quoted(parser.value("output"))
                              + " : l'extension doit être .png, .jpg, .jpeg ou .bmp.");
             plan.outputFormat = *format;
         }
     }
-    if (parser.isSet(folder) != parser.isSet(name))
+    if (parser.isSet("folder") != parser.isSet("name"))
         return Usage("--folder et --name vont ensemble : le dossier et la base des noms numérotés.");
-    if (parser.isSet(folder)) {
-        r.folder = Bytes(parser.value(folder));
-        r.name = Bytes(parser.value(name));
+    if (parser.isSet("folder")) {
+        r.folder = Bytes(parser.value("folder"));
+        r.name = Bytes(parser.value("name"));
         if (r.folder.empty())
             return Usage("dossier vide après --folder.");
         // The base is a file name, never a way out of the folder.
         if (r.name.empty() || r.name.find('/') != std::string::npos || r.name == "." || r.name == "..")
-            return Usage("nom de base invalide " + Quoted(parser.value(name))
+            return Usage("nom de base invalide " + Quoted(parser.value("name"))
                          + " : un nom de fichier non vide, sans « / ».");
     }
-    r.clipboard = parser.isSet(clipboard);
-    r.edit = parser.isSet(edit);
-    plan.notify = !parser.isSet(noNotify);
-    for (const QString& value : parser.values(hide)) {
+    r.clipboard = parser.isSet("clipboard");
+    r.edit = parser.isSet("edit");
+    plan.notify = !parser.isSet("no-notify");
+    for (const QString& value : parser.values("hide")) {
         const auto zone = ParseZone(Bytes(value));
         if (!zone)
             return Usage("zone invalide " + Quoted(value)
@@ -383,14 +390,20 @@ int Parse(int argc, char** argv, Plan& plan)
                            "capture, largeur et hauteur d'au moins 1.");
         r.hide.push_back(*zone);
     }
-    r.text = parser.isSet(text);
+    r.text = parser.isSet("text");
     if (r.text && r.output == "-")
         return Usage("--text et -o - écrivent tous deux sur la sortie standard : donnez un fichier à -o.");
     // No destination: the Pictures folder, as a key bound to the capture wants;
     // the text alone needs none.
     r.pictures = r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit && !r.text;
+    return -1;
+}
 
-    // The settings file: the format of numbered names, the default quality.
+// The settings file gives the format of numbered names and the default
+// quality; --png8 and --png-level need a PNG to apply to.
+int ParseFormats(Plan& plan)
+{
+    const CaptureRequest& r = plan.request;
     StoredOptions stored;
     const bool jpegOut = !r.output.empty() && plan.outputFormat == ImageFormat::Jpeg;
     const bool named = !r.folder.empty() || r.pictures; // names of ours, in the settings' format
@@ -426,23 +439,35 @@ int Parse(int argc, char** argv, Plan& plan)
     return -1;
 }
 
+// Parses argv into plan; returns -1 when the capture may go on, else the
+// exit status (help, version, usage errors).
+int Parse(int argc, char** argv, Plan& plan)
+{
+    QCommandLineParser parser;
+    if (const int status = ParseArguments(argc, argv, parser, plan); status >= 0 || !plan.openFile.empty())
+        return status;
+    if (parser.isSet("list-screens")) {
+        plan.listScreens = true;
+        return -1;
+    }
+    if (const int status = ParseCapture(parser, plan.request); status >= 0)
+        return status;
+    if (const int status = ParseDestinations(parser, plan); status >= 0)
+        return status;
+    return ParseFormats(plan);
+}
+
 std::string DisplayName()
 {
     const char* d = std::getenv("DISPLAY");
     return d && *d ? d : "";
 }
 
-// The desktop's notification of what was written or copied, shown by a
-// helper of ours (a fresh run of this executable, from "/", holding only
-// a thumbnail and the absolute paths) so that neither a script nor the
-// key's launcher ever waits on the notification server. Nothing at all
-// without a session bus: starting one would leave a bus and a
-// notification daemon behind us.
-void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+// The request as the helper's standard input: a memory file, so that nobody
+// waits for the other to read it; -1 when there is nothing to tell or no
+// file could be made.
+int NotificationRequestFile(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
 {
-    const auto bus = SessionBusAddress();
-    if (!bus)
-        return;
     NotificationRequest request;
     std::string cwd;
     {
@@ -458,19 +483,22 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     }
     request.copied = copied;
     if (request.files.empty() && !copied)
-        return;
+        return -1;
     MakeThumbnail(picture, kThumbnailSide, request);
     const std::vector<std::uint8_t> bytes = EncodeNotificationRequest(request);
-
-    // The request as the helper's standard input: a memory file, so that
-    // nobody waits for the other to read it.
     const int fd = ::memfd_create("ekranix-notification", MFD_CLOEXEC);
     if (fd < 0)
-        return;
+        return -1;
     if (!WriteAll(fd, bytes.data(), bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
-        return;
+        return -1;
     }
+    return fd;
+}
+
+// The helper started with fd as its standard input (closed here).
+void StartNotificationHelper(int fd, const std::string& bus)
+{
 
     // Everything the child needs is prepared before it exists: the
     // windows' module may have threads here, so between fork and exec
@@ -482,7 +510,7 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
             envText.emplace_back(*e);
-    envText.push_back("DBUS_SESSION_BUS_ADDRESS=" + *bus);
+    envText.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
     std::vector<char*> envp;
     for (std::string& e : envText)
         envp.push_back(e.data());
@@ -520,6 +548,21 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     }
 }
 
+// The desktop's notification of what was written or copied, shown by a
+// helper of ours (a fresh run of this executable, from "/", holding only
+// a thumbnail and the absolute paths) so that neither a script nor the
+// key's launcher ever waits on the notification server. Nothing at all
+// without a session bus: starting one would leave a bus and a
+// notification daemon behind us.
+void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+{
+    const auto bus = SessionBusAddress();
+    if (!bus)
+        return;
+    if (const int fd = NotificationRequestFile(files, copied, picture); fd >= 0)
+        StartNotificationHelper(fd, *bus);
+}
+
 // "ekranix FICHIER": the file read here (a link is followed, a FIFO does
 // not block us), decoded and shown by the windows' module.
 int OpenPictureFile(int argc, char** argv, const std::string& path)
@@ -544,85 +587,182 @@ int OpenPictureFile(int argc, char** argv, const std::string& path)
     return opened.exitStatus;
 }
 
+// A folder that is not there fails now, not after the delay. The Pictures
+// folder is made when it is missing, as the desktop would have made it; not
+// its parents, which would be a mistake somewhere. Returns where it is.
+std::string CheckDestinations(const CaptureRequest& r)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
+        throw Error("le dossier " + Quoted(r.folder) + " n'existe pas ou n'est pas un dossier.");
+    if (!r.output.empty() && r.output != "-") {
+        const fs::path parent = fs::path(r.output).parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            throw Error("impossible d'écrire " + Quoted(r.output) + " : le dossier " + Quoted(parent.string())
+                        + " n'existe pas.");
+    }
+    if (!r.pictures)
+        return {};
+    const std::string pictures = PicturesFolder();
+    if (!fs::is_directory(pictures, ec) && ::mkdir(pictures.c_str(), 0777) != 0 && errno != EEXIST)
+        throw Error("impossible de créer le dossier des images " + Quoted(pictures) + " : " + std::strerror(errno)
+                    + ".");
+    if (!fs::is_directory(pictures, ec))
+        throw Error("le dossier des images " + Quoted(pictures) + " n'est pas un dossier.");
+    return pictures;
+}
+
+// The Wayland route: KWin's own interface where KWin answers on the bus
+// (Plasma: the active window, the pointer only when asked), grim on
+// wlroots desktops, else the portal's picture (Wayland lets no program read
+// the screen itself, and an X11 grab of the session's Xwayland is black),
+// the portal through the window module.
+std::unique_ptr<ScreenSource> OpenWaylandScreen(LoadedGui& gui, const CaptureRequest& r)
+{
+    PictureScreenSource::TakeWithScreens portal = [&gui, &r](std::vector<ScreenOutput>& screens) {
+        Bitmap grabbed;
+        std::vector<ScreenOutput> logical;
+        portalAsked = true;
+        ThrowIfNotDone(gui->portalGrab(r.kind == CaptureKind::Select || r.edit, &grabbed, &logical));
+        // The picture covers every output, at the scale of the finest.
+        screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
+        return grabbed;
+    };
+    PictureScreenSource::Layout layout = [&gui] {
+        // The outputs themselves: listing them or checking a name asks
+        // the portal nothing.
+        std::vector<ScreenOutput> logical;
+        std::vector<double> scales;
+        gui->screenLayout(&logical, &scales);
+        return ScreensInLayout(logical, scales);
+    };
+    if (KWinScreenshotOffered())
+        return std::make_unique<KWinScreenSource>(std::move(portal), r.pointer, std::move(layout),
+                                                  [](const std::string& why) {
+                                                      Note("KWin refuse la capture (" + why
+                                                           + ") : passage par le portail de bureau.");
+                                                  });
+    return std::make_unique<WlrootsScreenSource>(std::move(portal), r.pointer, std::move(layout));
+}
+
+// The screen source of the route chosen for the session: the one place the
+// command line builds one.
+std::unique_ptr<ScreenSource> OpenScreen(LoadedGui& gui, const CaptureRequest& r)
+{
+    switch (ChooseScreenRoute()) {
+    case ScreenRoute::Wayland:
+        return OpenWaylandScreen(gui, r);
+    case ScreenRoute::X11:
+        break;
+    }
+    auto screen = XcbScreenSource::open();
+    if (!screen) {
+        const std::string display = DisplayName();
+        throw Error(display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
+                                    : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
+    }
+    return screen;
+}
+
+// The rectangle chosen on the frozen picture, cut out of it; nullptr when
+// the choice is abandoned.
+std::unique_ptr<Bitmap> PickZone(LoadedGui& gui, ScreenSource& screen, const Bitmap& picture)
+{
+    // Where windows are not placed as asked, the overlay lies over the
+    // picture grabbed (the primary output).
+    const Rect whole{0, 0, picture.width(), picture.height()};
+    const Rect desktop = screen.placesOverlay() ? screen.desktopRect() : whole;
+    const Rect pictureAt = screen.placesOverlay() ? screen.primaryScreenRect() : whole;
+    Rect zone;
+    if (gui->pickZone(picture, pictureAt, desktop, &zone).status != GuiOutcome::Done)
+        return nullptr;
+    auto crop = std::make_unique<Bitmap>(zone.width(), zone.height());
+    CopyRect(picture, *crop, -zone.left, -zone.top);
+    return crop;
+}
+
+// Each file straight from its pieces (the encoder's buffers, a BMP's rows);
+// returns the paths written.
+std::vector<std::string> WritePicture(const Plan& plan, const Bitmap& picture, const std::string& pictures,
+                                      std::time_t grabbedAt)
+{
+    const CaptureRequest& r = plan.request;
+    std::vector<std::string> written;
+    if (r.output == "-") {
+        WriteAllToFd(1, EncodeImage(picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
+    } else if (!r.output.empty()) {
+        WriteFileAtomic(r.output, EncodeImage(picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
+        written.push_back(r.output);
+    }
+    if (!r.folder.empty())
+        written.push_back(WriteNumbered(EncodeImage(picture, plan.folderFormat, plan.quality, plan.pngLevel),
+                                        r.folder, r.name, plan.folderFormat));
+    if (r.pictures) {
+        std::tm local{};
+        ::localtime_r(&grabbedAt, &local);
+        written.push_back(WriteDated(EncodeImage(picture, plan.folderFormat, plan.quality, plan.pngLevel), pictures,
+                                     local, plan.folderFormat));
+    }
+    return written;
+}
+
+// The capture's text; said when there is none.
+RecognizedText ReadCaptureText(const Bitmap& picture)
+{
+    RecognizedText text = RecognizeText(picture, kScreenDotsPerInch);
+    if (text.lines == 0)
+        Note("aucun texte reconnu dans la capture.");
+    return text;
+}
+
+// wl-copy, or a helper of ours on X11, keeps serving the copy once we have
+// quit. Without a Wayland display, the X11 clipboard of Xwayland, which the
+// compositor shares.
+void CopyPicture(const Bitmap& picture, int quality)
+{
+    if (HasWaylandDisplay())
+        CopyWithWlCopy(EncodeImage(picture, ImageFormat::Png, quality).bytes(), "image/png");
+    else if (!StartClipboardServer(picture, ExecutablePath()))
+        throw Error("impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(DisplayName())
+                    + ".");
+}
+
+void CopyText(const std::string& text)
+{
+    if (HasWaylandDisplay())
+        CopyWithWlCopy(std::vector<std::uint8_t>(text.begin(), text.end()), "text/plain;charset=utf-8");
+    else if (!StartClipboardTextServer(text, ExecutablePath()))
+        throw Error("impossible de copier le texte dans le presse-papiers de l'affichage " + Quoted(DisplayName())
+                    + ".");
+}
+
+// Told before the delay: what the chosen source cannot do.
+void NoteLimits(ScreenSource& screen, const CaptureRequest& r)
+{
+    if (r.kind == CaptureKind::ActiveWindow && !screen.tellsActiveWindow())
+        Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
+             "l'écran entier.");
+    if (r.pointer && !screen.drawsPointer())
+        Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
+}
+
 int Run(int argc, char** argv, const Plan& plan)
 {
     if (!plan.openFile.empty())
         return OpenPictureFile(argc, argv, plan.openFile);
 
     const CaptureRequest& r = plan.request;
-
-    // A folder that is not there fails now, not after the delay.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
-        return Fail(2, "le dossier " + Quoted(r.folder) + " n'existe pas ou n'est pas un dossier.");
-    if (!r.output.empty() && r.output != "-") {
-        const fs::path parent = fs::path(r.output).parent_path();
-        if (!parent.empty() && !fs::is_directory(parent, ec))
-            return Fail(2, "impossible d'écrire " + Quoted(r.output) + " : le dossier " + Quoted(parent.string())
-                               + " n'existe pas.");
-    }
-
-    // The Pictures folder is made when it is missing, as the desktop would
-    // have made it; not its parents, which would be a mistake somewhere.
     std::string pictures;
-    if (r.pictures) {
-        pictures = PicturesFolder();
-        if (!fs::is_directory(pictures, ec) && ::mkdir(pictures.c_str(), 0777) != 0 && errno != EEXIST)
-            return Fail(2, "impossible de créer le dossier des images " + Quoted(pictures) + " : "
-                               + std::strerror(errno) + ".");
-        if (!fs::is_directory(pictures, ec))
-            return Fail(2, "le dossier des images " + Quoted(pictures) + " n'est pas un dossier.");
+    try {
+        pictures = CheckDestinations(r);
+    } catch (const Error& e) {
+        return Fail(2, e.what());
     }
 
-    const std::string display = DisplayName();
     LoadedGui gui(argc, argv);
-    std::unique_ptr<ScreenSource> screen;
-    if (IsWaylandSession()) {
-        // grim on wlroots desktops, else the portal's picture: Wayland lets
-        // no program read the screen itself, and an X11 grab of the
-        // session's Xwayland is black.
-        PictureScreenSource::TakeWithScreens portal = [&](std::vector<ScreenOutput>& screens) {
-            Bitmap grabbed;
-            std::vector<ScreenOutput> logical;
-            GuiModule* module = gui.operator->();
-            portalAsked = true;
-            const GuiOutcome taken = module->portalGrab(r.kind == CaptureKind::Select || r.edit, &grabbed, &logical);
-            ThrowIfNotDone(taken);
-            // The picture covers every output, at the scale of the finest.
-            screens = ScreensInPicture(logical, {grabbed.width(), grabbed.height()});
-            return grabbed;
-        };
-        PictureScreenSource::Layout layout = [&] {
-            // The outputs themselves: listing them or checking a name
-            // asks the portal nothing.
-            std::vector<ScreenOutput> logical;
-            std::vector<double> scales;
-            gui->screenLayout(&logical, &scales);
-            return ScreensInLayout(logical, scales);
-        };
-        // KWin's own interface where KWin answers on the bus (Plasma): the
-        // active window, and the pointer only when asked.
-        if (KWinScreenshotOffered())
-            screen = std::make_unique<KWinScreenSource>(std::move(portal), r.pointer, std::move(layout),
-                                                        [](const std::string& why) {
-                                                            Note("KWin refuse la capture (" + why
-                                                                 + ") : passage par le portail de bureau.");
-                                                        });
-        else
-            screen = std::make_unique<WlrootsScreenSource>(std::move(portal), r.pointer, std::move(layout));
-        if (r.kind == CaptureKind::ActiveWindow && !screen->tellsActiveWindow())
-            Note("sous Wayland, le bureau ne dit pas aux programmes quelle fenêtre est active : capture de "
-                 "l'écran entier.");
-        if (r.pointer && !screen->drawsPointer())
-            Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
-    } else {
-        screen = XcbScreenSource::open();
-        if (!screen)
-            return Fail(2, display.empty() ? "aucun affichage : la variable DISPLAY n'est pas définie."
-                                           : "impossible de se connecter à l'affichage " + Quoted(display) + ".");
-    }
-
+    std::unique_ptr<ScreenSource> screen = OpenScreen(gui, r);
+    NoteLimits(*screen, r);
     if (plan.listScreens) {
         std::fputs(ScreenListText(screen->layout()).c_str(), stdout);
         return FinishOutput(0);
@@ -639,18 +779,8 @@ int Run(int argc, char** argv, const Plan& plan)
     SleepPause pause;
     std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
     const std::time_t grabbedAt = std::time(nullptr);
-    if (r.kind == CaptureKind::Select) {
-        // On Wayland the overlay lies over the primary output, the part grabbed.
-        const Rect desktop =
-            IsWaylandSession() ? Rect{0, 0, picture->width(), picture->height()} : screen->desktopRect();
-        const Rect pictureAt = IsWaylandSession() ? desktop : screen->primaryScreenRect();
-        Rect zone;
-        if (gui->pickZone(*picture, pictureAt, desktop, &zone).status != GuiOutcome::Done)
-            return Fail(1, "sélection annulée : rien n'a été capturé.");
-        auto crop = std::make_unique<Bitmap>(zone.width(), zone.height());
-        CopyRect(*picture, *crop, -zone.left, -zone.top);
-        picture = std::move(crop);
-    }
+    if (r.kind == CaptureKind::Select && !(picture = PickZone(gui, *screen, *picture)))
+        return Fail(1, "sélection annulée : rien n'a été capturé.");
     screen.reset();
 
     if (r.width > 0)
@@ -658,30 +788,8 @@ int Run(int argc, char** argv, const Plan& plan)
     // Hidden before anything leaves the program, the text included.
     for (const Rect& zone : r.hide)
         HideZone(*picture, zone, HideKind::Black);
-    RecognizedText text;
-    if (r.text) {
-        text = RecognizeText(*picture, kScreenDotsPerInch);
-        if (text.lines == 0)
-            Note("aucun texte reconnu dans la capture.");
-    }
-
-    std::vector<std::string> written;
-    // Each file straight from its pieces: the encoder's buffers, a BMP's rows.
-    if (r.output == "-") {
-        WriteAllToFd(1, EncodeImage(*picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
-    } else if (!r.output.empty()) {
-        WriteFileAtomic(r.output, EncodeImage(*picture, plan.outputFormat, plan.quality, plan.pngLevel).parts);
-        written.push_back(r.output);
-    }
-    if (!r.folder.empty())
-        written.push_back(WriteNumbered(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel),
-                                        r.folder, r.name, plan.folderFormat));
-    if (r.pictures) {
-        std::tm local{};
-        ::localtime_r(&grabbedAt, &local);
-        written.push_back(WriteDated(EncodeImage(*picture, plan.folderFormat, plan.quality, plan.pngLevel), pictures,
-                                     local, plan.folderFormat));
-    }
+    const RecognizedText text = r.text ? ReadCaptureText(*picture) : RecognizedText{};
+    const std::vector<std::string> written = WritePicture(plan, *picture, pictures, grabbedAt);
     // The text on standard output is all there is there (the files are those asked for).
     const bool textOut = r.text && !r.clipboard;
     if (r.output != "-" && !textOut)
@@ -692,21 +800,11 @@ int Run(int argc, char** argv, const Plan& plan)
     if (const int status = FinishOutput(0); status != 0)
         return status;
 
-    // wl-copy, or a helper of ours on X11, keeps serving the copy once we
-    // have quit. Without a Wayland display, the X11 clipboard of Xwayland,
-    // which the compositor shares.
-    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
     const bool copyPicture = r.clipboard && !r.text;
-    const bool copyText = r.clipboard && r.text && text.lines > 0; // nothing read: the clipboard is left alone
-    if (copyText && waylandDisplay && *waylandDisplay)
-        CopyWithWlCopy(std::vector<std::uint8_t>(text.text.begin(), text.text.end()), "text/plain;charset=utf-8");
-    else if (copyText && !StartClipboardTextServer(text.text, ExecutablePath()))
-        return Fail(2, "impossible de copier le texte dans le presse-papiers de l'affichage " + Quoted(display) + ".");
-    if (copyPicture && waylandDisplay && *waylandDisplay)
-        CopyWithWlCopy(EncodeImage(*picture, ImageFormat::Png, plan.quality).bytes(), "image/png");
-    else if (copyPicture && !StartClipboardServer(*picture, ExecutablePath()))
-        return Fail(2, "impossible de copier la capture dans le presse-papiers de l'affichage " + Quoted(display) + ".");
-
+    if (r.clipboard && r.text && text.lines > 0) // nothing read: the clipboard is left alone
+        CopyText(text.text);
+    if (copyPicture)
+        CopyPicture(*picture, plan.quality);
     if (plan.notify && !r.edit && (!written.empty() || copyPicture))
         NotifyDesktop(written, copyPicture, *picture);
 

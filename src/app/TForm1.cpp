@@ -5,10 +5,12 @@
 #include "app/DevicePixels.h"
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
+#include "app/WindowFitting.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
-#include "platform/x11/X11Window.h"
+#include "platform/qt/WindowSystem.h"
 #include "annotate/TForm4.h"
+#include "capture/CaptureController.h"
 #include "capture/TForm3.h"
 #include "resize/TForm2.h"
 #include "settings/TForm5.h"
@@ -112,6 +114,7 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     setMinimumSize(kMinClientWidth, kMinClientHeight);
     resize(kClientWidth, kClientHeight);
 
+    capture_ = std::make_unique<CaptureController>(*this);
     BuildToolbar();
 
     scrollBox_ = new QScrollArea(this);
@@ -125,8 +128,9 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
         pal.setColor(QPalette::Dark, QColor(200, 200, 200)); // the scroll bar grey
         scrollBox_->setPalette(pal);
     }
-    image_ = new ImageView(picture_, nullptr);
+    image_ = new ImageView(document_.picture(), nullptr);
     scrollBox_->setWidget(image_);
+    connect(&document_, &Document::changed, this, &TForm1::FollowPicture);
     scrollBox_->setGeometry(3, 45, 421, 316);
 
     panelTempo_ = new QFrame(this);
@@ -243,10 +247,10 @@ void TForm1::Run(const std::function<void()>& handler)
 void TForm1::FormCreate()
 {
     setAttribute(Qt::WA_NoSystemBackground, false); // painting is double-buffered by Qt itself
-    history_.clear();
+    document_.clear();
     annotation_.Defaults();
-    SnapshotPending = false;
-    CanvasClean = false;
+    document_.SnapshotPending = false;
+    document_.CanvasClean = false;
     InsertCursor = false;
     ResizeApplied = false;
     LastResizeWidth = 0;
@@ -266,7 +270,7 @@ void TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
-    history_.clear();
+    document_.clear();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)
@@ -371,10 +375,10 @@ void TForm1::SetStayOnTop(bool on)
         setWindowFlag(Qt::WindowStaysOnTopHint, on); // no native window to keep yet
         return;
     }
-    // On X11 the window manager is told directly: a change of Qt's flag makes
-    // Qt destroy and recreate the native window at the next show, leaving
-    // the settings window transient for a window that no longer exists.
-    if (X11SetKeepAbove(this, on))
+    // Where it can, the window manager is told directly: a change of Qt's
+    // flag makes Qt destroy and recreate the native window at the next show,
+    // leaving the settings window transient for a window that no longer exists.
+    if (Windows().keepAbove(this, on))
         return;
     if (QWindow* w = windowHandle())
         w->setFlag(Qt::WindowStaysOnTopHint, on);
@@ -385,7 +389,7 @@ void TForm1::setVisible(bool visible)
     QWidget::setVisible(visible);
     // Qt maps the window with the state of its flag, which stays "on top".
     if (visible && !stayOnTop_)
-        X11SetKeepAbove(this, false);
+        Windows().keepAbove(this, false);
 }
 
 QSize TForm1::ShownSize(const Bitmap& picture) const
@@ -404,7 +408,7 @@ Rect TForm1::LogicalRect(const Rect& device) const
 
 QMargins TForm1::FrameMargins()
 {
-    if (const auto extents = X11FrameExtents(this)) {
+    if (const auto extents = Windows().frameExtents(this)) {
         // The window manager's frame is in device pixels.
         const qreal ratio = devicePixelRatioF();
         knownFrame_ = QMargins(LogicalCeil(extents->left(), ratio), LogicalCeil(extents->top(), ratio),
@@ -419,10 +423,9 @@ QMargins TForm1::FrameMargins()
 
 void TForm1::SetPicture(const Bitmap& bitmap)
 {
-    picture_ = bitmap;
     // A new picture draws with a fresh surface (plain copies).
     annotation_.Canvas.Reset();
-    PictureChanged();
+    document_.setPicture(bitmap);
 }
 
 void TForm1::OpenPicture(const Bitmap& bitmap)
@@ -431,27 +434,29 @@ void TForm1::OpenPicture(const Bitmap& bitmap)
     const int w = shown.width(), h = shown.height();
     const Rect area = LogicalRect(services_.screen.workArea());
     const QMargins m = FrameMargins();
-    if (w + 9 + m.left() + m.right() > area.width() || h + 76 + m.top() + m.bottom() > area.height()) {
+    using namespace fitting;
+    if (w + kMarginWidth + m.left() + m.right() > area.width()
+        || h + kMarginHeight + m.top() + m.bottom() > area.height()) {
         AnchorScrollBox();
         FillWorkArea();
         SetPicture(bitmap);
-    } else if (w >= 418) {
+    } else if (w >= kMinFittedWidth) {
         // As "Recharger" fits a picture: the box takes the picture's size.
-        SetClientSize(w + 9, h + 76);
+        SetClientSize(w + kMarginWidth, h + kMarginHeight);
         SetPicture(bitmap);
         SetScrollBoxAutoSize(true);
         CenterMainWindow();
     } else {
         SetScrollBoxAutoSize(false);
-        SetClientSize(428, 382);
-        SetScrollBoxBounds(3, 45, 422, 259);
+        SetClientSize(kSmallWidth, kSmallHeight);
+        SetScrollBoxBounds(kSmallBoxLeft, kSmallBoxTop, kSmallBoxWidth, kSmallBoxHeight);
         SetPicture(bitmap);
     }
     PushSnapshot();
     WriteBmpFile(bitmap, WorkingDir() + "ekranixo.bmp");
 }
 
-void TForm1::PictureChanged()
+void TForm1::FollowPicture()
 {
     image_->pictureChanged();
     if (scrollAutoSize_)
@@ -471,6 +476,49 @@ void TForm1::fenetre_reglagesClick()
 void TForm1::ReglagesClick()
 {
     fenetre_reglagesClick();
+}
+
+// ---- The capture commands, handed to the capture controller. ----
+
+void TForm1::Capture_bureauClick() { capture_->Desktop(); }
+void TForm1::Capture_fenetreClick() { capture_->Window(); }
+void TForm1::Capture_selectionClick() { capture_->Zone(); }
+void TForm1::Insere_curseurClick() { capture_->PointerOption(); }
+void TForm1::tempoExit() { capture_->DelayExit(); }
+void TForm1::ZoneSelected(const Rect& zone) { capture_->ZoneSelected(zone); }
+void TForm1::ZoneCancelled() { capture_->ZoneCancelled(); }
+
+void TForm1::CenterMainWindow()
+{
+    // On the primary screen where it lies.
+    const Rect screen = LogicalRect(services_.screen.primaryScreenRect());
+    const QMargins m = FrameMargins();
+    const int outerW = width() + m.left() + m.right(), outerH = height() + m.top() + m.bottom();
+    // Placed by its client area: Qt's idea of the frame lags behind the
+    // window manager's after each show.
+    MoveClientTo(screen.left + (screen.width() - outerW) / 2 + m.left(),
+                 screen.top + (screen.height() - outerH) / 2 + m.top());
+}
+
+void TForm1::HideForGrab()
+{
+    hide();
+    // Our window must be gone from the screen before anything is read.
+    Windows().waitUntilHidden(this);
+}
+
+void TForm1::FillWorkArea()
+{
+    const Rect area = LogicalRect(services_.screen.workArea());
+    const QMargins m = FrameMargins();
+    MoveClientTo(area.left + m.left(), area.top + m.top());
+    SetClientSize(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
+}
+
+void TForm1::SetOuterSize(int width, int height)
+{
+    const QMargins m = FrameMargins();
+    SetClientSize(width - m.left() - m.right(), height - m.top() - m.bottom());
 }
 
 } // namespace ekx

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The main window: toolbar, picture display, delay panel, status bar; owns
-// the picture, its snapshot history and every command.
+// The main window: toolbar, picture display, delay panel, status bar, and
+// the handlers under their own names. The picture and its history are the
+// Document's; the capture commands are the CaptureController's.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
-#include "core/SnapshotHistory.h"
+#include "app/Document.h"
 #include "annotate/Annotation.h"
 #include "app/controls/SpinEdit.h"
 #include "platform/Services.h"
@@ -17,11 +18,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace ekx {
 
+class CaptureController;
 class ImageView;
 class StatusBar;
 class TForm2;
@@ -117,11 +120,7 @@ public:
     TForm4* Form4() const { return form4_; }
     // ---- end of annotation ----
 
-    // Capture steps shared by the capture commands.
-    void CaptureDelay();
-    // Resamples a new capture to the width of the settings when asked; false
-    // when the width is 0 or less (the capture keeps its size).
-    bool OnTheFlyResize(Bitmap& bitmap);
+    // Window steps of the capture commands (capture/CaptureController).
     void CenterMainWindow();
     // Hides the main window and waits until it is off the screen.
     void HideForGrab();
@@ -141,16 +140,13 @@ public:
     // The zone chosen on the overlay (screen coordinates), or none.
     void ZoneSelected(const Rect& zone);
     void ZoneCancelled();
-    // Our other windows step aside while the overlay is up (the frozen
-    // screen shows them as they were) and come back when it goes.
-    void HideOthersForOverlay();
-    void ShowOthersAgain();
 
     // Picture and history.
     void PushSnapshot();
     void ClearHistory();
-    Bitmap& picture() { return picture_; }
-    const SnapshotHistory& history() const { return history_; }
+    Document& document() { return document_; }
+    Bitmap& picture() { return document_.picture(); }
+    const SnapshotHistory& history() const { return document_.history(); }
     // Makes bitmap the picture (the display takes its size).
     void SetPicture(const Bitmap& bitmap);
     // A picture given at start (ekranix -e): shown whole, without scroll
@@ -159,7 +155,7 @@ public:
     void OpenPicture(const Bitmap& bitmap);
     // The picture changed in place: the display follows; the drawing
     // surface keeps its pen, brush and position.
-    void PictureChanged();
+    void PictureChanged() { document_.touch(); }
 
     // Window fitting.
     void SetClientSize(int width, int height);
@@ -199,14 +195,12 @@ public:
     QMenu* PopupMenu1() const { return popup_; }
     QToolButton* Button(const char* name) const;
     TForm2* Form2() const { return form2_; }
+    TForm3* Form3() const { return form3_; }
     TForm5* Form5() const { return form5_; }
     SaveRequest& SaveDialog1() { return saveDialog_; }
 
     // State shared with the commands.
-    bool SnapshotPending = false;
-    bool CanvasClean = false;
     bool InsertCursor = false;
-    bool cursorNoteShown_ = false; // the Wayland pointer note, said once
     bool ResizeApplied = false;
     std::int32_t LastResizeWidth = 0;
 
@@ -227,10 +221,15 @@ private:
     void BuildAnnotation(); // src/annotate
     void SelectTool(AnnotationTool tool);
     void LayoutScrollBox();
+    // "Enregistrer la capture" in burst mode, or through the save dialog
+    // (output/SaveCommand.cpp).
+    void SaveBurst();
+    void SaveThroughDialog();
+    // The picture view and the box's auto-size follow the document.
+    void FollowPicture();
 
     Services services_;
-    Bitmap picture_;
-    SnapshotHistory history_;
+    Document document_;
     AnnotationState annotation_;
 
     QScrollArea* scrollBox_ = nullptr;
@@ -245,13 +244,12 @@ private:
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
     TForm5* form5_ = nullptr;
-    std::vector<QPointer<QWidget>> hiddenForOverlay_;
+    std::unique_ptr<CaptureController> capture_;
 
     // Distances of the anchored scroll box to the client edges.
     static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;
     int sbLeft_ = kScrollBoxLeft, sbTop_ = kScrollBoxTop, sbRight_ = kScrollBoxRight, sbBottom_ = kScrollBoxBottom;
     bool scrollAutoSize_ = false;
-    Rect frozenAt_; // where the overlay's frozen screen was read
     bool stayOnTop_ = true;
     std::optional<QMargins> knownFrame_;
     bool shownOnce_ = false;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture's snapshot history: push, undo, redo and reload.
+// The picture's snapshot history: push, undo, redo (the document's) and
+// reload, which fits the window.
 #include "app/ImageView.h"
 #include "app/TForm1.h"
+#include "app/WindowFitting.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
@@ -12,62 +14,35 @@ namespace ekx {
 void TForm1::PushSnapshot()
 {
     // A plain copy of what the display shows, whatever mode a tool left.
-    history_.push(picture_);
+    document_.push();
 }
 
 void TForm1::ClearHistory()
 {
-    history_.clear();
+    document_.clear();
 }
-
-namespace {
-
-// Draws a snapshot over the whole picture, stretched when sizes differ; the
-// picture keeps its size.
-void DrawSnapshot(const Bitmap& snapshot, Bitmap& picture)
-{
-    if (picture.empty())
-        picture = snapshot;
-    else
-        StretchCopy(snapshot, picture);
-}
-
-} // namespace
 
 void TForm1::Dfaire1Click()
 {
-    if (history_.index() < 1)
+    if (!document_.canUndo())
         return;
     EndGesture(true);
-    const Bitmap& previous = *history_.undo();
-    if (!CanvasClean) {
-        // A fresh surface copies plainly, whatever mode the highlighter left.
-        // The snapshot then covers the whole picture, so a 24-bit picture
-        // keeps its pixels' memory: a new blank one would cost a 4K
-        // allocation for pixels that are all replaced.
-        if (picture_.format() != PixelFormat::pf24bit)
-            picture_ = Bitmap(picture_.width(), picture_.height());
+    if (!document_.CanvasClean)
         annotation_.Canvas.Reset();
-        CanvasClean = true;
-    }
-    DrawSnapshot(previous, picture_);
-    PictureChanged();
+    document_.undo();
 }
 
 void TForm1::Rfaire1Click()
 {
-    if (!history_.canRedo())
+    if (!document_.canRedo())
         return;
     EndGesture(true);
-    // Drawn over the picture: its surface keeps its pen, brush and position.
-    const Bitmap* next = history_.redo();
-    DrawSnapshot(*next, picture_);
-    PictureChanged();
+    document_.redo();
 }
 
 void TForm1::reload_Click()
 {
-    if (history_.count() == 1)
+    if (history().count() == 1)
         return;
     ClearHistory();
     ResizeApplied = false;
@@ -83,20 +58,21 @@ void TForm1::reload_Click()
     const Bitmap loaded = LoadBmpFile(source);
     const QSize shown = ShownSize(loaded);
     const int w = shown.width(), h = shown.height();
-    if (w < 418) {
+    using namespace fitting;
+    if (w < kMinFittedWidth) {
         SetScrollBoxAutoSize(false);
-        SetClientSize(428, 382);
-        SetScrollBoxBounds(3, 45, 422, 259);
+        SetClientSize(kSmallWidth, kSmallHeight);
+        SetScrollBoxBounds(kSmallBoxLeft, kSmallBoxTop, kSmallBoxWidth, kSmallBoxHeight);
         SetPicture(loaded);
-    } else if (FitClientSize(w + 9, h + 76)) {
+    } else if (FitClientSize(w + kMarginWidth, h + kMarginHeight)) {
         SetPicture(loaded);
         SetScrollBoxAutoSize(true);
     } else {
         SetPicture(loaded);
     }
-    WriteBmpFile(picture_, dir + "ekranix.bmp");
+    WriteBmpFile(picture(), dir + "ekranix.bmp");
     PushSnapshot();
-    SnapshotPending = false;
+    document_.SnapshotPending = false;
 }
 
 } // namespace ekx

@@ -3,6 +3,7 @@
 
 #include "app/DevicePixels.h"
 #include "app/TForm1.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,10 +29,10 @@ TForm3::TForm3(TForm1* main)
 
 void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop)
 {
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    // Wayland places no window where a program asks: the overlay goes full
+    // Where windows are not placed as asked (Wayland), the overlay goes full
     // screen on the primary output, which the frozen image shows.
-    const Rect area = wayland ? frozenAt : desktop;
+    const bool placed = Windows().placesWindows();
+    const Rect area = placed ? desktop : frozenAt;
     origin_ = {area.left, area.top};
     canvas_ = QImage(area.width(), area.height(), QImage::Format_RGB888);
     canvas_.fill(Qt::black);
@@ -53,7 +54,7 @@ void TForm3::ShowFrozen(const Bitmap& frozen, const Rect& frozenAt, const Rect& 
     // size in logical units, and the image carries the ratio.
     const qreal ratio = devicePixelRatioF();
     canvas_.setDevicePixelRatio(ratio);
-    if (wayland) {
+    if (!placed) {
         setScreen(QGuiApplication::primaryScreen());
         showFullScreen();
     } else {

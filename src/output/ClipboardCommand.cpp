@@ -8,14 +8,14 @@ namespace ekx {
 
 void TForm1::copy_clipboardClick()
 {
-    if (picture_.empty()) {
+    if (picture().empty()) {
         services_.dialogs.message("Il n'y a pas de capture à coller dans le presse papier!");
         return;
     }
     // The image is made off the window's thread; the desktop's clipboard
     // is only reached from the window's.
     Bitmap image;
-    RunInBackground(QStringLiteral("Copie vers le presse-papiers..."), [&image, copy = picture_] {
+    RunInBackground(QStringLiteral("Copie vers le presse-papiers..."), [&image, copy = picture()] {
         TPNGObject png;
         png.Assign(copy);
         image = png.SaveToClipboardFormat();

@@ -63,12 +63,12 @@ void WritePngFile(const Bitmap& bitmap, const std::string& path)
 
 void TForm1::appli_externClick()
 {
-    if (picture_.empty()) {
+    if (picture().empty()) {
         services_.dialogs.message("Il n'y a pas de capture à expédier");
         return;
     }
     const std::string path = WorkingDir() + "ekranix.bmp";
-    WriteBmpFile(picture_, path);
+    WriteBmpFile(picture(), path);
     if (!FileExists(path))
         return;
     // Stays minimised: the user comes back once done with the other program.
@@ -78,7 +78,7 @@ void TForm1::appli_externClick()
 
 void TForm1::mailClick()
 {
-    if (picture_.empty()) {
+    if (picture().empty()) {
         services_.dialogs.message("Il n'y a pas de capture à expédier");
         return;
     }
@@ -90,19 +90,19 @@ void TForm1::mailClick()
     std::string path;
     if (settings.format_png_256->isChecked()) {
         path = dir + "ekranix.png";
-        WritePngFile(picture_, path);
+        WritePngFile(picture(), path);
     } else if (settings.Format_png_8->isChecked()) {
         // A reduced copy: the picture keeps its colours.
-        Bitmap reduced = picture_;
+        Bitmap reduced = picture();
         ReduceTo8Bit(reduced);
         path = dir + "ekranix.png";
         WritePngFile(reduced, path);
     } else if (settings.Format_jpg->isChecked()) {
         path = dir + "ekranix.jpg";
-        WriteJpegFile(picture_, settings.jpg_compression->Position(), path);
+        WriteJpegFile(picture(), settings.jpg_compression->Position(), path);
     } else if (settings.Format_bmp->isChecked()) {
         path = dir + "ekranix1.bmp";
-        WriteBmpFile(picture_, path);
+        WriteBmpFile(picture(), path);
     } else {
         return;
     }

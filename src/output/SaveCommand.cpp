@@ -15,8 +15,9 @@
 #include "settings/BurstCounter.h"
 #include "settings/TForm5.h"
 
-#include <exception>
-#include <functional>
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 namespace ekx {
 
@@ -51,106 +52,123 @@ void WritePng8(Bitmap reduced, const std::string& path)
 
 const QString kSaving = QStringLiteral("Enregistrement en cours...");
 
+std::vector<std::uint8_t> JpegBytes(const Bitmap& bitmap, int quality) { return EncodeJpeg(bitmap, quality); }
+std::vector<std::uint8_t> PngBytesAt(const Bitmap& bitmap, int) { return PngBytes(bitmap); }
+void WritePngAt(const Bitmap& bitmap, int, const std::string& path) { WritePng(bitmap, path); }
+void WritePng8At(const Bitmap& bitmap, int, const std::string& path) { WritePng8(bitmap, path); }
+void WriteBmpAt(const Bitmap& bitmap, int, const std::string& path) { WriteBmpFile(bitmap, path); }
+// The dialog's JPEG and BMP filters write what the name's extension says.
+void WriteByExtension(const Bitmap& bitmap, int quality, const std::string& path)
+{
+    if (FileExtension(path) == ".jpg")
+        WriteJpegFile(bitmap, quality, path);
+    else
+        WriteBmpFile(bitmap, path);
+}
+
+// One row per format of the settings, in the dialog's filter order.
+struct SaveFormatRow {
+    RadioButton* TForm5::*button;
+    const char* ext;
+    // Burst mode: encoded then written under the first free number (never
+    // replacing a file), or, without an encoder, written by burstWrite.
+    std::vector<std::uint8_t> (*encode)(const Bitmap&, int quality);
+    void (*burstWrite)(const Bitmap&, int quality, const std::string& path);
+    const char* burstStatus; // panel 3's text before the path; nullptr: unchanged
+    void (*dialogWrite)(const Bitmap&, int quality, const std::string& path);
+    bool backup; // the working backup (ekranix1.bmp) first, as the working files promise
+};
+
+const SaveFormatRow kSaveFormats[] = {
+    {&TForm5::format_png_256, ".png", PngBytesAt, nullptr, "Enr/sous :\n\r", WritePngAt, false},
+    {&TForm5::Format_png_8, ".png", nullptr, WritePng8At, nullptr, WritePng8At, true},
+    {&TForm5::Format_jpg, ".jpg", JpegBytes, nullptr, "Enr/S:\n\r", WriteByExtension, false},
+    {&TForm5::Format_bmp, ".bmp", nullptr, WriteBmpAt, "Enr/sous :\n\r", WriteByExtension, false},
+};
+
+// The row of the format chosen in the settings, or nullptr.
+const SaveFormatRow* ChosenFormat(const TForm5& settings)
+{
+    for (const SaveFormatRow& row : kSaveFormats)
+        if ((settings.*row.button)->isChecked())
+            return &row;
+    return nullptr;
+}
+
 } // namespace
 
 void TForm1::save_Click()
 {
-    if (picture_.width() == 0) {
+    if (picture().width() == 0) {
         services_.dialogs.message("Pas de capture à sauvegarder!");
         return;
     }
     statusBar_->setPanelText(3, QString());
+    if (form5_->mode_rafale->Checked())
+        SaveBurst();
+    else
+        SaveThroughDialog();
+}
+
+void TForm1::SaveBurst()
+{
     TForm5& settings = *form5_;
-
-    if (settings.mode_rafale->Checked()) {
-        ++BurstCounter;
-        const std::string folder = settings.BurstFolder;
-        const std::string name = settings.nom_fich_rafale->Text().toStdString();
-        // The encoding and the writing run off the window's thread, each on
-        // its own copy of the picture (the window may paint meanwhile).
-        // PNG and JPEG never replace a file: the first number nobody has,
-        // even a file appearing meanwhile, taken once the file is complete.
-        auto writeFree = [&](const std::string& ext, std::function<std::vector<std::uint8_t>(const Bitmap&)> encode) {
-            std::int32_t counter = BurstCounter;
-            std::string path;
-            // The number reached stays, whether the file was written or not.
-            ThenAlways(
-                [&] {
-                    RunInBackground(kSaving, [&, copy = picture_] {
-                        const std::vector<std::uint8_t> bytes = encode(copy);
-                        path = WriteNumberedFile(folder, name, counter, ext, {{bytes.data(), bytes.size()}});
-                    });
-                },
-                [&] { BurstCounter = counter; });
-            return path;
-        };
-        auto confirm = [&](const std::string& path) {
-            if (!settings.comfirm_enregistr->Checked())
-                services_.dialogs.message("Capture enregistrée sous :\n\r" + path);
-        };
-
-        if (settings.format_png_256->isChecked()) {
-            const std::string path = writeFree(".png", PngBytes);
-            statusBar_->setPanelText(3, Q("Enr/sous :\n\r" + path));
-            confirm(path);
-        } else if (settings.Format_png_8->isChecked()) {
-            const std::string path = AutoFileName(folder, name, BurstCounter, ".png");
-            // The backup the working files promise.
-            WriteBmpFile(picture_, WorkingDir() + "ekranix1.bmp");
-            RunInBackground(kSaving, [&, copy = picture_] { WritePng8(copy, path); });
-            confirm(path);
-        } else if (settings.Format_jpg->isChecked()) {
-            const int quality = settings.jpg_compression->Position();
-            const std::string path =
-                writeFree(".jpg", [quality](const Bitmap& copy) { return EncodeJpeg(copy, quality); });
-            statusBar_->setPanelText(3, Q("Enr/S:\n\r" + path));
-            confirm(path);
-        } else if (settings.Format_bmp->isChecked()) {
-            const std::string path = AutoFileName(folder, name, BurstCounter, ".bmp");
-            RunInBackground(kSaving, [&, copy = picture_] { WriteBmpFile(copy, path); });
-            statusBar_->setPanelText(3, Q("Enr/sous :\n\r" + path));
-            confirm(path);
-        }
+    ++BurstCounter;
+    const SaveFormatRow* row = ChosenFormat(settings);
+    if (!row)
         return;
+    const std::string folder = settings.BurstFolder;
+    const std::string name = settings.nom_fich_rafale->Text().toStdString();
+    const int quality = settings.jpg_compression->Position();
+    std::string path;
+    if (row->encode) {
+        // The encoding and the writing run off the window's thread, on a
+        // copy of the picture (the window may paint meanwhile). The first
+        // number nobody has, even a file appearing meanwhile, taken once
+        // the file is complete.
+        std::int32_t counter = BurstCounter;
+        // The number reached stays, whether the file was written or not.
+        ThenAlways(
+            [&] {
+                RunInBackground(kSaving, [&, copy = picture()] {
+                    const std::vector<std::uint8_t> bytes = row->encode(copy, quality);
+                    path = WriteNumberedFile(folder, name, counter, row->ext, {{bytes.data(), bytes.size()}});
+                });
+            },
+            [&] { BurstCounter = counter; });
+    } else {
+        path = AutoFileName(folder, name, BurstCounter, row->ext);
+        if (row->backup)
+            WriteBmpFile(picture(), WorkingDir() + "ekranix1.bmp");
+        RunInBackground(kSaving, [&, copy = picture()] { row->burstWrite(copy, quality, path); });
     }
+    if (row->burstStatus)
+        statusBar_->setPanelText(3, Q(row->burstStatus + path));
+    if (!settings.comfirm_enregistr->Checked())
+        services_.dialogs.message("Capture enregistrée sous :\n\r" + path);
+}
 
+void TForm1::SaveThroughDialog()
+{
+    TForm5& settings = *form5_;
     saveDialog_.defaultExt = "png";
     saveDialog_.filter = kSaveFilter;
     saveDialog_.filterIndex = 1;
     saveDialog_.overwritePrompt = true;
-    if (settings.format_png_256->isChecked())
-        saveDialog_.filterIndex = 1;
-    if (settings.Format_png_8->isChecked())
-        saveDialog_.filterIndex = 2;
-    if (settings.Format_jpg->isChecked())
-        saveDialog_.filterIndex = 3;
-    if (settings.Format_bmp->isChecked())
-        saveDialog_.filterIndex = 4;
+    if (const SaveFormatRow* row = ChosenFormat(settings))
+        saveDialog_.filterIndex = static_cast<int>(row - kSaveFormats) + 1;
 
-    const auto choice = services_.dialogs.saveFile(saveDialog_);
-    if (choice) {
+    if (const auto choice = services_.dialogs.saveFile(saveDialog_)) {
         saveDialog_.fileName = choice->fileName;
         const std::string& file = choice->fileName;
         const int index = choice->filterIndex;
-        if (index == 2) // the backup the working files promise
-            WriteBmpFile(picture_, WorkingDir() + "ekranix1.bmp");
+        const bool known = index >= 1 && index <= static_cast<int>(std::size(kSaveFormats));
+        const SaveFormatRow* row = known ? &kSaveFormats[index - 1] : nullptr;
+        if (row && row->backup)
+            WriteBmpFile(picture(), WorkingDir() + "ekranix1.bmp");
+        const auto write = row ? row->dialogWrite : WriteByExtension;
         const int quality = settings.jpg_compression->Position();
-        RunInBackground(kSaving, [&, copy = picture_] {
-            switch (index) {
-            case 1:
-                WritePng(copy, file);
-                break;
-            case 2:
-                WritePng8(copy, file);
-                break;
-            default:
-                if (FileExtension(file) == ".jpg")
-                    WriteJpegFile(copy, quality, file);
-                else
-                    WriteBmpFile(copy, file);
-                break;
-            }
-        });
+        RunInBackground(kSaving, [&, copy = picture()] { write(copy, quality, file); });
     }
     // After an accept or a cancel alike: the name the dialog holds now.
     statusBar_->setPanelText(3, Q("Enr/S:\n\r" + saveDialog_.fileName));

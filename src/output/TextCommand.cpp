@@ -11,7 +11,7 @@ namespace ekx {
 
 void TForm1::CopierTexte1Click()
 {
-    if (picture_.empty()) {
+    if (picture().empty()) {
         services_.dialogs.message("Il n'y a pas de capture dont copier le texte.");
         return;
     }
@@ -21,7 +21,7 @@ void TForm1::CopierTexte1Click()
     const int dpi = int(std::lround(kScreenDotsPerInch * devicePixelRatioF()));
     RecognizedText text;
     RunInBackground(QStringLiteral("Reconnaissance du texte..."),
-                    [&text, dpi, copy = picture_] { text = RecognizeText(copy, dpi); });
+                    [&text, dpi, copy = picture()] { text = RecognizeText(copy, dpi); });
     if (text.lines == 0) {
         statusBar_->setPanelText(1, QStringLiteral("Aucun texte reconnu"));
         return;

@@ -34,6 +34,8 @@ public:
     std::optional<Rect> foregroundWindowRect() override { return std::nullopt; }
     bool tellsActiveWindow() override { return false; }
     bool drawsPointer() override { return false; }
+    bool hidesWindows() override { return true; }
+    bool placesOverlay() override { return false; }
     std::vector<ScreenOutput> screens() override;
     // The screens of the picture once taken; before, the layout's, when one
     // was given (else the picture is taken).

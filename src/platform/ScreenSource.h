@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the desktop tells us about its screens, pointer and windows, and the
-// pixels on them. Real: one per session kind, chosen once (xcb on X11;
-// the compositor's tools or the desktop portal on Wayland). Tests: a
+// pixels on them, and what it can do at all: the commands ask the source
+// chosen for the session (platform/Session.h), never the session itself.
+// Real: X11 through xcb; KWin's interface, grim or the desktop portal on
+// Wayland. Tests: a
 // scripted fake.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
@@ -72,6 +74,17 @@ public:
     // Whether a pointer asked for comes in the picture: drawn by us from
     // cursor(), or by the source itself.
     virtual bool drawsPointer() { return true; }
+    // What the user picks in the desktop's own picker (a window, an area),
+    // as it is; nullptr where the desktop has no picker, and the active
+    // window is read instead.
+    virtual std::unique_ptr<Bitmap> pickWindow() { return nullptr; }
+    // Whether the desktop keeps other programs' windows from us (Wayland):
+    // a window capture that finds none says why it took the desktop.
+    virtual bool hidesWindows() { return false; }
+    // Whether a window of ours lies where we place it, over the whole
+    // desktop (the zone overlay); where it does not, the overlay covers the
+    // grabbed picture only.
+    virtual bool placesOverlay() { return true; }
 };
 
 } // namespace ekx

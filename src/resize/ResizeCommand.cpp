@@ -4,6 +4,7 @@
 #include "app/BackgroundWork.h"
 #include "app/ImageView.h"
 #include "app/TForm1.h"
+#include "app/WindowFitting.h"
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
@@ -21,7 +22,7 @@ void TForm1::Redimen1Click()
     const std::int32_t width = form5_ ? form5_->largeur_px->Value() : 0;
     if (ResizeApplied && width == LastResizeWidth)
         return;
-    if (picture_.empty())
+    if (picture().empty())
         return;
     PushSnapshot();
     ResizeApplied = true;
@@ -29,7 +30,7 @@ void TForm1::Redimen1Click()
     SetScrollBoxAutoSize(false);
 
     const std::string file = WorkingDir() + "ekranix.bmp";
-    WriteBmpFile(picture_, file);
+    WriteBmpFile(picture(), file);
     if (form2_)
         form2_->ProgressBar1()->setValue(0);
     if (!FileExists(file)) {
@@ -60,19 +61,20 @@ void TForm1::Redimen1Click()
                 [&] { progress.settle(); });
         },
         [&] {
-            picture_ = Bitmap();
+            picture() = Bitmap();
             const QSize shown = ShownSize(loaded);
             const int w = shown.width(), h = shown.height();
-            if (w < 418) {
-                SetClientSize(428, 380);
+            using namespace fitting;
+            if (w < kMinFittedWidth) {
+                SetClientSize(kSmallWidth, kSmallHeightShort);
                 SetPicture(loaded);
-            } else if (FitClientSize(w + 9, h + 127)) {
+            } else if (FitClientSize(w + kMarginWidth, h + kResizeMarginHeight)) {
                 SetPicture(loaded);
                 SetScrollBoxAutoSize(true);
             } else {
                 SetPicture(loaded);
             }
-            WriteBmpFile(picture_, file);
+            WriteBmpFile(picture(), file);
         });
 }
 

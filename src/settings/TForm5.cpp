@@ -6,7 +6,7 @@
 #include "app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
-#include "platform/x11/X11Window.h"
+#include "platform/qt/WindowSystem.h"
 #include "settings/BurstCounter.h"
 #include "settings/SettingsFile.h"
 
@@ -26,11 +26,46 @@ const char* const kNoFolder =
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
+template <typename W>
+W* Named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Controls placed left to right on a row of a group, each as wide as its
+// text needs in the desktop's font (or as given), vertically centred.
+struct Row {
+    QWidget* parent;
+    int y;
+    int x = 10;
+    QWidget* place(QWidget* w, int width = -1, int height = 22, int gap = 4)
+    {
+        if (width < 0)
+            width = w->sizeHint().width();
+        w->setGeometry(x, y + (22 - height) / 2, width, height);
+        x += width + gap;
+        return w;
+    }
+    Label* label(const char* text)
+    {
+        auto* l = new Label(U(text), parent);
+        place(l, -1, 16);
+        return l;
+    }
+};
+
 } // namespace
+
+SettingsHost SettingsHost::Of(TForm1& main)
+{
+    return {main.services(), main.StatusBar1(), &main.document(), &main,
+            [&main](const std::function<void()>& handler) { main.Run(handler); }, [&main] { return main.Ending(); }};
+}
 
 TForm5::TForm5(TForm1* main, std::string iniPath)
     : SecondaryForm(main, QStringLiteral("Configuration"), kClientWidth, kClientHeight),
-      iniPath_(iniPath.empty() ? SettingsFilePath() : std::move(iniPath))
+      host_(SettingsHost::Of(*main)), iniPath_(iniPath.empty() ? SettingsFilePath() : std::move(iniPath))
 {
     setObjectName(QStringLiteral("Form5"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -51,9 +86,13 @@ void TForm5::BuildControls()
     const struct {
         const char* caption;
         int height;
-    } groups[] = {{"Choix du format ", 89},          {"Epaisseur des traits  (Pixels) ", 57},
-                  {"Edition de la capture  ", 49},    {"Enregistrement automatique ", 98},
-                  {"Mémoriser la derniére sélection", 64}, {" Redimensionner  ", 54}};
+        void (TForm5::*build)(QGroupBox*);
+    } groups[] = {{"Choix du format ", 89, &TForm5::BuildFormatGroup},
+                  {"Epaisseur des traits  (Pixels) ", 57, &TForm5::BuildLineGroup},
+                  {"Edition de la capture  ", 49, &TForm5::BuildEditGroup},
+                  {"Enregistrement automatique ", 98, &TForm5::BuildBurstGroup},
+                  {"Mémoriser la derniére sélection", 64, &TForm5::BuildZoneGroup},
+                  {" Redimensionner  ", 54, &TForm5::BuildResizeGroup}};
     int top = 4;
     for (int i = 0; i < 6; ++i) {
         groups_[i] = new QGroupBox(U(groups[i].caption), this);
@@ -61,119 +100,114 @@ void TForm5::BuildControls()
         groups_[i]->setGeometry(5, top, 322, groups[i].height);
         top += groups[i].height + 2;
     }
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    // Controls are placed left to right on rows, each as wide as its text
-    // needs in the desktop's font (or as given), vertically centred.
-    int x = 0;
-    auto place = [&x](QWidget* w, int y, int width = -1, int height = 22, int gap = 4) {
-        if (width < 0)
-            width = w->sizeHint().width();
-        w->setGeometry(x, y + (22 - height) / 2, width, height);
-        x += width + gap;
-        return w;
-    };
-    auto label = [&](QWidget* parent, const char* text, int y) {
-        auto* l = new Label(U(text), parent);
-        place(l, y, -1, 16);
-        return l;
-    };
+    for (int i = 0; i < 6; ++i)
+        (this->*groups[i].build)(groups_[i]);
 
-    QGroupBox* g = groups_[0];
-    format_png_256 = named(new RadioButton(QStringLiteral("png"), g), "format_png_256");
-    Format_png_8 = named(new RadioButton(QStringLiteral("png 8 bits (maximum 256 couleurs)"), g), "Format_png_8");
-    Format_jpg = named(new RadioButton(U("jpg - Qualité : 100%"), g), "Format_jpg");
-    Format_bmp = named(new RadioButton(QStringLiteral("bmp (Taille du fichier importante!)"), g), "Format_bmp");
+    Button1 = Named(new QPushButton(QStringLiteral("Ok"), this), "Button1");
+    Button1->setGeometry(kClientWidth - 6 - 75, kClientHeight - 6 - 25, 75, 25);
+}
+
+void TForm5::BuildFormatGroup(QGroupBox* g)
+{
+    format_png_256 = Named(new RadioButton(QStringLiteral("png"), g), "format_png_256");
+    Format_png_8 = Named(new RadioButton(QStringLiteral("png 8 bits (maximum 256 couleurs)"), g), "Format_png_8");
+    Format_jpg = Named(new RadioButton(U("jpg - Qualité : 100%"), g), "Format_jpg");
+    Format_bmp = Named(new RadioButton(QStringLiteral("bmp (Taille du fichier importante!)"), g), "Format_bmp");
     // One row each; the quality bar sits in the "jpg" row, right of it.
     const int rows[] = {17, 34, 51, 68};
     RadioButton* formats[] = {format_png_256, Format_png_8, Format_jpg, Format_bmp};
     for (int i = 0; i < 4; ++i)
         formats[i]->setGeometry(10, rows[i], std::min(formats[i]->sizeHint().width(), i == 2 ? 148 : 300), 17);
     format_png_256->SetChecked(true);
-    jpg_compression = named(new TrackBar(g, 1, 100, 100), "jpg_compression");
+    jpg_compression = Named(new TrackBar(g, 1, 100, 100), "jpg_compression");
     jpg_compression->setGeometry(160, 51, 155, 17);
     jpg_compression->setSingleStep(2);
     jpg_compression->setTickInterval(5);
     jpg_compression->setTickPosition(QSlider::TicksAbove);
+}
 
-    g = groups_[1];
-    x = 10;
-    label(g, "Fléches et stylet : ", 24);
-    size_stylet = named(new SpinEdit(g, 1, 10, 3), "size_stylet");
-    place(size_stylet, 24, 42, 22, 16);
-    label(g, "Surligneur :", 24);
-    size_surligneur = named(new SpinEdit(g, 1, 100, 16), "size_surligneur");
-    place(size_surligneur, 24, 42);
+void TForm5::BuildLineGroup(QGroupBox* g)
+{
+    Row row{g, 24};
+    row.label("Fléches et stylet : ");
+    size_stylet = Named(new SpinEdit(g, 1, 10, 3), "size_stylet");
+    row.place(size_stylet, 42, 22, 16);
+    row.label("Surligneur :");
+    size_surligneur = Named(new SpinEdit(g, 1, 100, 16), "size_surligneur");
+    row.place(size_surligneur, 42);
     size_surligneur->SetMaxLength(2);
+}
 
-    g = groups_[2];
-    x = 10;
-    label(g, "Choix du programme d'édition : ", 19);
-    PngSpeedButton1 = named(new QToolButton(g), "PngSpeedButton1");
+void TForm5::BuildEditGroup(QGroupBox* g)
+{
+    Row row{g, 19};
+    row.label("Choix du programme d'édition : ");
+    PngSpeedButton1 = Named(new QToolButton(g), "PngSpeedButton1");
     PngSpeedButton1->setText(QStringLiteral("?"));
     PngSpeedButton1->setAutoRaise(true);
-    place(PngSpeedButton1, 19, 22);
+    row.place(PngSpeedButton1, 22);
+}
 
-    g = groups_[3];
-    x = 10;
-    mode_rafale = named(new CheckBox(U("Validé"), g), "mode_rafale");
-    place(mode_rafale, 16, -1, 17, 8);
-    comfirm_enregistr = named(new CheckBox(QStringLiteral("Pas de comfirmation d'enregistrement"), g), "comfirm_enregistr");
-    place(comfirm_enregistr, 16, std::min(comfirm_enregistr->sizeHint().width(), 312 - x), 17);
-    x = 8;
-    dossier_rafale = named(new QPushButton(QStringLiteral("Choix du dossier"), g), "dossier_rafale");
-    place(dossier_rafale, 41, -1, 25, 8);
-    label(g, "Nom:", 41);
-    nom_fich_rafale = named(new Edit(g), "nom_fich_rafale");
+void TForm5::BuildBurstGroup(QGroupBox* g)
+{
+    Row first{g, 16};
+    mode_rafale = Named(new CheckBox(U("Validé"), g), "mode_rafale");
+    first.place(mode_rafale, -1, 17, 8);
+    comfirm_enregistr =
+        Named(new CheckBox(QStringLiteral("Pas de comfirmation d'enregistrement"), g), "comfirm_enregistr");
+    first.place(comfirm_enregistr, std::min(comfirm_enregistr->sizeHint().width(), 312 - first.x), 17);
+
+    Row second{g, 41, 8};
+    dossier_rafale = Named(new QPushButton(QStringLiteral("Choix du dossier"), g), "dossier_rafale");
+    second.place(dossier_rafale, -1, 25, 8);
+    second.label("Nom:");
+    nom_fich_rafale = Named(new Edit(g), "nom_fich_rafale");
     auto* suffix = new Label(QStringLiteral("_001..._002"), g);
-    place(nom_fich_rafale, 41, std::max(40, 314 - x - suffix->sizeHint().width() - 4));
-    place(suffix, 41, -1, 16);
-    x = 10;
-    label(g, "Répertoire d'enregistrement : ", 70);
-    rep_enregitr = named(new Label(QString(), g), "rep_enregitr");
-    place(rep_enregitr, 70, 314 - x, 16);
-    {
-        QPalette pal = rep_enregitr->palette();
-        pal.setColor(QPalette::WindowText, Qt::blue);
-        rep_enregitr->setPalette(pal);
-    }
+    second.place(nom_fich_rafale, std::max(40, 314 - second.x - suffix->sizeHint().width() - 4));
+    second.place(suffix, -1, 16);
 
-    g = groups_[4];
-    x = 10;
-    memo_aera = named(new CheckBox(U("Mémoriser la dernière zone sélectionnée :"), g), "memo_aera");
-    place(memo_aera, 16, std::min(memo_aera->sizeHint().width(), 300), 17);
+    Row third{g, 70};
+    third.label("Répertoire d'enregistrement : ");
+    rep_enregitr = Named(new Label(QString(), g), "rep_enregitr");
+    third.place(rep_enregitr, 314 - third.x, 16);
+    QPalette pal = rep_enregitr->palette();
+    pal.setColor(QPalette::WindowText, Qt::blue);
+    rep_enregitr->setPalette(pal);
+}
+
+void TForm5::BuildZoneGroup(QGroupBox* g)
+{
+    Row first{g, 16};
+    memo_aera = Named(new CheckBox(U("Mémoriser la dernière zone sélectionnée :"), g), "memo_aera");
+    first.place(memo_aera, std::min(memo_aera->sizeHint().width(), 300), 17);
     memo_aera->setEnabled(false);
     const char* zoneLabels[] = {"x1=", "x2=", "y3=", "y4="};
     const char* zoneNames[] = {"x1", "x2", "y1", "y2"};
     Label** zone[] = {&x1, &x2, &y1, &y2};
-    x = 10;
+    Row second{g, 37};
     for (int i = 0; i < 4; ++i) {
-        label(g, zoneLabels[i], 37);
-        *zone[i] = named(new Label(QString(), g), zoneNames[i]);
-        place(*zone[i], 37, 28, 16, 6);
+        second.label(zoneLabels[i]);
+        *zone[i] = Named(new Label(QString(), g), zoneNames[i]);
+        second.place(*zone[i], 28, 16, 6);
     }
-    Button2 = named(new QPushButton(QStringLiteral("RAZ"), g), "Button2");
-    x = 266;
-    place(Button2, 36, 48, 25);
+    Button2 = Named(new QPushButton(QStringLiteral("RAZ"), g), "Button2");
+    Row{g, 36, 266}.place(Button2, 48, 25);
+}
 
-    g = groups_[5];
-    x = 10;
-    resize = named(new CheckBox(U("Redim. à la volée "), g), "resize");
-    place(resize, 22, -1, 17, 8);
-    largeur_px = named(new SpinEdit(g, 0, 0, 400), "largeur_px");
-    place(largeur_px, 22, 60, 22, 6);
-    label(g, "Pixels de large", 22);
-
-    Button1 = named(new QPushButton(QStringLiteral("Ok"), this), "Button1");
-    Button1->setGeometry(kClientWidth - 6 - 75, kClientHeight - 6 - 25, 75, 25);
+void TForm5::BuildResizeGroup(QGroupBox* g)
+{
+    Row row{g, 22};
+    resize = Named(new CheckBox(U("Redim. à la volée "), g), "resize");
+    row.place(resize, -1, 17, 8);
+    largeur_px = Named(new SpinEdit(g, 0, 0, 400), "largeur_px");
+    row.place(largeur_px, 60, 22, 6);
+    row.label("Pixels de large");
 }
 
 void TForm5::Connect()
 {
     auto run = [this](void (TForm5::*handler)()) {
-        return [this, handler] { Form1()->Run([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { host_.run([this, handler] { (this->*handler)(); }); };
     };
     connect(jpg_compression, &TrackBar::Change, this, run(&TForm5::jpg_compressionChange));
     connect(Button1, &QPushButton::clicked, this, run(&TForm5::Button1Click));
@@ -183,7 +217,7 @@ void TForm5::Connect()
     connect(memo_aera, &CheckBox::Click, this, run(&TForm5::memo_aeraClick));
     connect(Button2, &QPushButton::clicked, this, run(&TForm5::Button2Click));
     connect(resize, &CheckBox::MouseUp, this,
-            [this](Qt::MouseButton b) { Form1()->Run([this, b] { resizeMouseUp(b); }); });
+            [this](Qt::MouseButton b) { host_.run([this, b] { resizeMouseUp(b); }); });
     connect(largeur_px, &SpinEdit::Exit, this, run(&TForm5::largeur_pxExit));
     connect(PngSpeedButton1, &QToolButton::clicked, this, run(&TForm5::PngSpeedButton1Click));
 }
@@ -218,19 +252,19 @@ void TForm5::showEvent(QShowEvent* e)
     // and maximise buttons whatever the Motif hints say (which other window
     // managers follow); it leaves them out of toolbar windows, which it
     // otherwise treats as tool windows.
-    if (!testAttribute(Qt::WA_X11NetWmWindowTypeToolBar) && X11WindowManagerName() == "Openbox")
+    if (!testAttribute(Qt::WA_X11NetWmWindowTypeToolBar) && Windows().managerName() == "Openbox")
         setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     SecondaryForm::showEvent(e);
 }
 
 void TForm5::closeEvent(QCloseEvent* e)
 {
-    if (Form1() && Form1()->Ending()) {
+    if (host_.ending()) {
         e->accept(); // the end of the program is not a close of this window
         return;
     }
     bool accept = false; // stays false when the file could not be written
-    Form1()->Run([&] { accept = FormClose(); });
+    host_.run([&] { accept = FormClose(); });
     if (accept)
         e->accept();
     else
@@ -255,7 +289,7 @@ bool TForm5::FormClose()
 
     bool canClose = true;
     if (mode_rafale->Checked()) {
-        Dialogs& dialogs = Form1()->services().dialogs;
+        Dialogs& dialogs = host_.services.dialogs;
         if (nom_fich_rafale->Text().isEmpty()) {
             dialogs.message(kNoName);
             canClose = false;
@@ -286,7 +320,7 @@ void TForm5::FocusNameBox()
 
 void TForm5::mode_rafaleClick()
 {
-    StatusBar* status = Form1()->StatusBar1();
+    StatusBar* status = host_.status;
     if (mode_rafale->Checked()) {
         dossier_rafaleClick();
         FocusNameBox();
@@ -302,7 +336,7 @@ void TForm5::dossier_rafaleClick()
     if (!BurstFolder.empty() && !std::filesystem::is_directory(BurstFolder, ec))
         BurstFolder.clear();
     // The dialog is application-modal: our windows take no input meanwhile.
-    const auto folder = Form1()->services().dialogs.chooseFolder("Choisissez le dossier de sauvegarde", BurstFolder);
+    const auto folder = host_.services.dialogs.chooseFolder("Choisissez le dossier de sauvegarde", BurstFolder);
     if (!folder)
         return;
     BurstFolder = *folder;
@@ -316,7 +350,7 @@ void TForm5::nom_fich_rafaleEnter()
 
 void TForm5::memo_aeraClick()
 {
-    Form1()->StatusBar1()->setPanelText(1, memo_aera->Checked() ? QStringLiteral("Capture la même zone") : QString());
+    host_.status->setPanelText(1, memo_aera->Checked() ? QStringLiteral("Capture la même zone") : QString());
 }
 
 void TForm5::Button2Click()
@@ -329,7 +363,7 @@ void TForm5::Button2Click()
 
 void TForm5::resizeMouseUp(Qt::MouseButton)
 {
-    StatusBar* status = Form1()->StatusBar1();
+    StatusBar* status = host_.status;
     status->setPanelWidth(0, 100);
     status->setPanelText(0, resize->Checked() ? QStringLiteral(" Largeur =") + largeur_px->Text() + QStringLiteral(" px")
                                                : QString());
@@ -337,14 +371,14 @@ void TForm5::resizeMouseUp(Qt::MouseButton)
 
 void TForm5::largeur_pxExit()
 {
-    Form1()->StatusBar1()->setPanelText(
+    host_.status->setPanelText(
         0, resize->Checked() ? QStringLiteral("Largeur =") + largeur_px->Text() + QStringLiteral(" px") : QString());
 }
 
 void TForm5::PngSpeedButton1Click()
 {
-    const Bitmap& picture = Form1()->picture();
-    Services& services = Form1()->services();
+    const Bitmap& picture = host_.document->picture();
+    Services& services = host_.services;
     if (picture.empty()) {
         services.dialogs.message("Il n'y a pas de capture à editer");
         return;
@@ -354,7 +388,7 @@ void TForm5::PngSpeedButton1Click()
     if (!FileExists(path))
         return;
     // The whole application steps aside for the chooser and the editor.
-    for (QWidget* w : {static_cast<QWidget*>(Form1()), static_cast<QWidget*>(this)})
+    for (QWidget* w : {host_.window, static_cast<QWidget*>(this)})
         if (w->isVisible())
             w->showMinimized();
     const std::string type = "image/bmp";

@@ -2,19 +2,36 @@
 #pragma once
 // "Configuration": the options of the program, live in the controls, some
 // of them kept in the settings file.
+#include "app/Document.h"
 #include "app/SecondaryForm.h"
 #include "app/controls/Buttons.h"
 #include "app/controls/Edit.h"
 #include "app/controls/SpinEdit.h"
 #include "app/controls/TrackBar.h"
+#include "platform/Services.h"
 
 #include <QGroupBox>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
 #include <string>
 
 namespace ekx {
+
+class StatusBar;
+
+// What the settings window uses of the main window, taken once at its
+// creation: its methods reach nothing else of it.
+struct SettingsHost {
+    Services services;
+    StatusBar* status;
+    Document* document;                                         // the picture to edit
+    QWidget* window;                                            // steps aside with us
+    std::function<void(const std::function<void()>&)> run;     // failures to the message box
+    std::function<bool()> ending;                               // the program is ending
+    static SettingsHost Of(TForm1& main);
+};
 
 class TForm5 : public SecondaryForm {
     Q_OBJECT
@@ -80,10 +97,18 @@ protected:
 
 private:
     void BuildControls();
+    // One group box each, top to bottom.
+    void BuildFormatGroup(QGroupBox* g);
+    void BuildLineGroup(QGroupBox* g);
+    void BuildEditGroup(QGroupBox* g);
+    void BuildBurstGroup(QGroupBox* g);
+    void BuildZoneGroup(QGroupBox* g);
+    void BuildResizeGroup(QGroupBox* g);
     void Connect();
     void FormCreate();
     void FocusNameBox();
 
+    SettingsHost host_;
     std::string iniPath_;
     QGroupBox* groups_[6] = {};
 };

@@ -313,25 +313,31 @@ TEST_F(Capture, PrimaryScreenOnTheRight)
 
 TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
 {
+    // The window asks the source whether the desktop hides its windows (a
+    // Wayland source), not which session runs: a Wayland environment
+    // changes nothing for a source that sees the windows.
     const struct {
-        bool wayland;
+        bool windowsHidden;
         std::optional<Rect> foreground;
+        bool waylandEnvironment;
         QString status;
     } cases[] = {
-        {true, std::nullopt, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé")},
-        {false, std::nullopt, QString()},
-        {true, Rect{10, 10, 500, 400}, QString()},
+        {true, std::nullopt, false, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé")},
+        {false, std::nullopt, false, QString()},
+        {false, std::nullopt, true, QString()},
+        {true, Rect{10, 10, 500, 400}, false, QString()},
     };
     for (const auto& c : cases) {
-        if (c.wayland)
+        if (c.waylandEnvironment)
             ::setenv("WAYLAND_DISPLAY", "wayland-test", 1);
         else
             ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("XDG_SESSION_TYPE");
         form1->StatusBar1()->setPanelText(1, QString());
+        fakes.screen.windowsHidden = c.windowsHidden;
         fakes.screen.foreground = c.foreground;
         form1->Capture_fenetreClick();
-        EXPECT_EQ(form1->StatusBar1()->panelText(1), c.status) << c.wayland;
+        EXPECT_EQ(form1->StatusBar1()->panelText(1), c.status) << c.windowsHidden << c.waylandEnvironment;
         EXPECT_EQ(form1->picture().width(), c.foreground ? 490 : 1280);
     }
     ::unsetenv("WAYLAND_DISPLAY");
@@ -360,28 +366,28 @@ TEST_F(Capture, AWindowTheCompositorHandsOutWholeIsTheCaptureWithThePointerAsked
 
 TEST_F(Capture, CursorOptionUnderWaylandSaysOnceThatThePortalDecides)
 {
+    // Asked of the source (whether it can put the pointer in the picture),
+    // not of the session: a Wayland environment alone says nothing.
     const struct {
-        bool wayland;
-        bool cursorKnown;
+        bool pointerDrawn;
+        bool waylandEnvironment;
         std::size_t messages; // after turning the option on, off and on again
-    } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+    } cases[] = {{false, false, 1}, {true, false, 0}, {true, true, 0}};
     for (const auto& c : cases) {
         // A fresh window for each case: the note is once per window.
         TearDown();
         SetUp();
-        if (c.wayland)
+        if (c.waylandEnvironment)
             ::setenv("XDG_SESSION_TYPE", "wayland", 1);
         else
             ::unsetenv("XDG_SESSION_TYPE");
         ::unsetenv("WAYLAND_DISPLAY");
-        if (c.cursorKnown)
-            fakes.screen.cursorState = CursorImage{};
-        else
-            fakes.screen.cursorState.reset();
+        fakes.screen.pointerDrawn = c.pointerDrawn;
+        fakes.screen.cursorState.reset();
         fakes.dialogs.messages.clear();
         for (int i = 0; i < 3; ++i)
             ToggleCursorOption();
-        EXPECT_EQ(fakes.dialogs.messages.size(), c.messages) << c.wayland << c.cursorKnown;
+        EXPECT_EQ(fakes.dialogs.messages.size(), c.messages) << c.pointerDrawn << c.waylandEnvironment;
         if (c.messages) {
             EXPECT_EQ(fakes.dialogs.messages[0].text, kWaylandCursorMessage);
         }

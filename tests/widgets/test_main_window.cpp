@@ -106,7 +106,7 @@ TEST_F(MainWindow, UndoRedoWalkTheHistoryWithoutTruncating)
 
     form1->Dfaire1Click();
     EXPECT_EQ(form1->picture(), B);
-    EXPECT_TRUE(form1->CanvasClean);
+    EXPECT_TRUE(form1->document().CanvasClean);
     form1->Dfaire1Click();
     EXPECT_EQ(form1->picture(), A);
     form1->SetPicture(D);
@@ -157,13 +157,13 @@ TEST_F(MainWindow, ReloadBringsBackTheUneditedCapture)
 
     form1->PushSnapshot();
     form1->PushSnapshot();
-    form1->SnapshotPending = true;
+    form1->document().SnapshotPending = true;
     form1->ResizeApplied = true;
     form2->ProgressBar1()->setValue(50);
     form1->reload_Click();
     EXPECT_EQ(form1->picture(), capture);
     EXPECT_EQ(form1->history().count(), 1);
-    EXPECT_FALSE(form1->SnapshotPending);
+    EXPECT_FALSE(form1->document().SnapshotPending);
     EXPECT_FALSE(form1->ResizeApplied);
     EXPECT_EQ(form2->ProgressBar1()->value(), 0);
     // 428 × 382 asked, the width bounded by the minimum.

@@ -27,6 +27,8 @@ public:
     std::vector<bool> wholeWindowPointer;
     std::vector<Rect> reads;
     std::function<void()> beforeRead; // lets a test change the screen at grab time
+    bool pointerDrawn = true;         // false: as a Wayland source, which cannot draw it
+    bool windowsHidden = false;       // true: as a Wayland source, which sees no window
 
     Point primaryScreenSize() override
     {
@@ -44,6 +46,8 @@ public:
         wholeWindowPointer.push_back(pointer);
         return wholeWindow ? std::make_unique<Bitmap>(*wholeWindow) : nullptr;
     }
+    bool drawsPointer() override { return pointerDrawn; }
+    bool hidesWindows() override { return windowsHidden; }
 };
 
 class RecordingPause : public Pause {

@@ -21,19 +21,22 @@ namespace ekx {
 
 LinuxServices::LinuxServices()
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (IsWaylandSession()) {
+    switch (ChooseScreenRoute()) {
+    case ScreenRoute::Wayland:
         // Also when Qt runs on the session's Xwayland: its X11 root is black.
         // KWin's own interface where KWin answers on the bus (Plasma).
         if (KWinScreenshotOffered())
             screen_ = std::make_unique<KWinWindowSource>();
         else
             screen_ = std::make_unique<WaylandWindowSource>();
-    } else if (x11 && x11->connection()) {
-        // Qt's own connection keeps our hide requests and our grabs in order.
-        screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);
-    } else {
-        screen_ = std::make_unique<QtScreenSource>();
+        break;
+    case ScreenRoute::X11:
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection())
+            // Qt's own connection keeps our hide requests and our grabs in order.
+            screen_ = std::make_unique<XcbScreenSource>(x11->connection(), 0);
+        else
+            screen_ = std::make_unique<QtScreenSource>();
+        break;
     }
 }
 

@@ -37,12 +37,8 @@ QImage ToQImage(const Bitmap& picture)
 namespace {
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// A Wayland session with its display named: wl-copy can reach it.
-bool WaylandDisplay()
-{
-    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-    return IsWaylandSession() && !display.isEmpty();
-}
+// A Wayland display named: wl-copy can reach it.
+bool WaylandDisplay() { return HasWaylandDisplay(); }
 } // namespace
 
 QtClipboard::QtClipboard()

@@ -16,10 +16,10 @@ public:
     // Wayland tells neither the active window nor the pointer.
     bool tellsActiveWindow() override { return false; }
     bool drawsPointer() override { return false; }
-    // What the user picks in the compositor's own picker (a window, an
-    // area), where the session's portal shows one; nullptr where it does
-    // not. Throws an Error::Cancel when the user gives up.
-    virtual std::unique_ptr<Bitmap> pickWindow();
+    bool hidesWindows() override { return true; }
+    // The compositor's own picker, where the session's portal shows one.
+    // Throws an Error::Cancel when the user gives up.
+    std::unique_ptr<Bitmap> pickWindow() override;
     // Called once while a read waits long on the portal (its permission
     // dialog may be open): see PortalOptions.
     std::function<void()> onSlowAnswer;

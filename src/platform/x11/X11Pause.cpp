@@ -54,10 +54,6 @@ void WaitUntilUnmapped(QWidget* window)
     xcb_connection_t* c = QtXcbConnection();
     if (!c || !window || !window->internalWinId()) {
         SyncWithXServer();
-        // On Wayland the hide goes out with Qt's next flush of its
-        // connection, which only the event loop makes.
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return;
     }
     const auto id = static_cast<xcb_window_t>(window->internalWinId());

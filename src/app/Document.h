@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The picture being worked on and its snapshot history, apart from the
+// window that shows it: every command changes the picture through here, and
+// the picture view and the window's fitting follow changed().
+#include "core/Bitmap.h"
+#include "core/SnapshotHistory.h"
+
+#include <QObject>
+
+namespace ekx {
+
+class Document : public QObject {
+    Q_OBJECT
+public:
+    Bitmap& picture() { return picture_; }
+    const Bitmap& picture() const { return picture_; }
+    const SnapshotHistory& history() const { return history_; }
+
+    // A change drawn on the picture that the history has not recorded yet.
+    bool SnapshotPending = false;
+    // The picture has been redrawn from a snapshot since the last drawing
+    // (the annotation surface is fresh).
+    bool CanvasClean = false;
+
+    // The picture replaced by bitmap.
+    void setPicture(const Bitmap& bitmap);
+    // The picture changed in place.
+    void touch() { emit changed(); }
+    // A plain copy of the picture as the newest snapshot.
+    void push() { history_.push(picture_); }
+    void clear() { history_.clear(); }
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    // The snapshot before (after) drawn over the whole picture, stretched
+    // when sizes differ; the picture keeps its size.
+    void undo();
+    void redo();
+
+signals:
+    void changed();
+
+private:
+    Bitmap picture_;
+    SnapshotHistory history_;
+};
+
+} // namespace ekx

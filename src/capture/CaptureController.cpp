@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "capture/CaptureController.h"
+
+#include "app/StatusBar.h"
+#include "app/TForm1.h"
+#include "app/WindowFitting.h"
+#include "app/WorkingDir.h"
+#include "capture/CaptureSupport.h"
+#include "capture/GrabBuffer.h"
+#include "capture/TForm3.h"
+#include "capture/screen_grab.h"
+#include "core/Bmp.h"
+#include "core/MulDiv.h"
+#include "platform/wayland/PortalOffer.h"
+#include "resize/TForm2.h"
+#include "resize/U_Interpolation_BiLineaire.h"
+#include "settings/TForm5.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <exception>
+
+namespace ekx {
+
+std::unique_ptr<Bitmap> GrabBuffer;
+
+namespace {
+
+using Delay = CaptureRule::Delay;
+using FitRule = CaptureRule::Fit;
+
+// One row per command, in CaptureCommand's order.
+constexpr CaptureRule kCaptureRules[] = {
+    // Desktop: the window fills the work area.
+    {true, false, Delay::Always, FitRule::WorkArea, 0, 0, false, false, true},
+    // Window: fitted and centred, the small window also at exactly the fitted width.
+    {true, true, Delay::Always, FitRule::Picture, fitting::kMinFittedWidth, fitting::kSmallHeightShort, true, true,
+     false},
+    // Memorised zone: the window keeps its size; the box fills it and scrolls.
+    {false, false, Delay::WithPointerOnly, FitRule::KeepSize, 0, 0, false, false, false},
+    // Zone chosen on the frozen screen: fitted where it is.
+    {true, false, Delay::Always, FitRule::Picture, fitting::kMinFittedWidth - 1, fitting::kSmallHeight, false, false,
+     false},
+};
+
+const CaptureRule& RuleOf(CaptureCommand command) { return kCaptureRules[static_cast<int>(command)]; }
+
+} // namespace
+
+void CaptureController::PointerOption()
+{
+    form_.InsertCursor = form_.Button("Insere_curseur")->isChecked();
+    form_.Panel_tempo()->setVisible(form_.InsertCursor);
+    form_.tempo()->SetValue(form_.InsertCursor ? 3 : 0);
+    // We cannot draw a pointer the source cannot show us: said once, rather
+    // than an option that silently does nothing.
+    if (form_.InsertCursor && !form_.services().screen.drawsPointer() && !pointerNoteShown_) {
+        pointerNoteShown_ = true;
+        form_.services().dialogs.message(kWaylandCursorMessage);
+    }
+}
+
+void CaptureController::DelayExit()
+{
+    SpinEdit* tempo = form_.tempo();
+    if (tempo->Text().trimmed().isEmpty())
+        tempo->SetValue(0);
+    else
+        tempo->SetValue(std::clamp(tempo->Value(), 0, 20));
+}
+
+void CaptureController::CaptureDelay()
+{
+    SpinEdit* tempo = form_.tempo();
+    const int seconds = tempo->Text().trimmed().isEmpty() ? 0 : std::clamp(tempo->Value(), 0, 20);
+    form_.services().pause.pause(seconds * 1000 + 200);
+}
+
+bool CaptureController::OnTheFlyResize(Bitmap& bitmap)
+{
+    TForm5* settings = form_.Form5();
+    if (!settings || !settings->resize->Checked())
+        return true;
+    const std::int32_t width = settings->largeur_px->Value();
+    if (width <= 0)
+        return false;
+    ResizeBilinear(bitmap, width, MulDiv(width, bitmap.height(), bitmap.width()), form_.Form2());
+    form_.services().pause.pause(100);
+    return true;
+}
+
+void CaptureController::Capture(CaptureCommand command, const Grab& grab)
+{
+    const CaptureRule& rule = RuleOf(command);
+    bool widthRefused = false;
+    std::unique_ptr<Bitmap> grabbed;
+    {
+        const ShowAgain showAgain{&form_}; // also when the grab fails
+        form_.HideForGrab();
+        form_.ResizeApplied = false;
+        if (rule.centresBeforeGrab)
+            form_.CenterMainWindow();
+        if (rule.hidesDelayPanel)
+            form_.Panel_tempo()->hide();
+        if (rule.delay == Delay::Always) {
+            CaptureDelay();
+        } else {
+            form_.services().pause.pause(50);
+            if (form_.Button("Insere_curseur")->isChecked())
+                CaptureDelay();
+        }
+        GrabBuffer = grab();
+        grabbed = std::move(GrabBuffer);
+        if (!rule.showsBeforeTaking)
+            widthRefused = !Take(rule, *grabbed);
+    }
+    if (rule.showsBeforeTaking)
+        widthRefused = !Take(rule, *grabbed);
+    if (widthRefused)
+        form_.services().dialogs.message(kZeroWidthMessage);
+}
+
+bool CaptureController::Take(const CaptureRule& rule, Bitmap& grab)
+{
+    std::exception_ptr failure;
+    bool widthRefused = false;
+    try {
+        WriteBmpFile(grab, WorkingDir() + "ekranixo.bmp");
+        widthRefused = !OnTheFlyResize(grab);
+    } catch (...) {
+        if (!rule.showsBeforeTaking)
+            throw;
+        // The grab shows whatever happened to its file or its resize.
+        failure = std::current_exception();
+    }
+    Fit(rule, grab);
+    form_.SetPicture(grab);
+    if (failure)
+        std::rethrow_exception(failure);
+    form_.PushSnapshot();
+    return !widthRefused;
+}
+
+void CaptureController::Fit(const CaptureRule& rule, const Bitmap& grab)
+{
+    form_.AnchorScrollBox();
+    if (rule.fit == FitRule::WorkArea)
+        form_.FillWorkArea();
+    if (rule.fit != FitRule::Picture)
+        return;
+    const QSize shown = form_.ShownSize(grab);
+    const int w = shown.width(), h = shown.height();
+    if (w >= fitting::kMinFittedWidth && form_.FitClientSize(w + fitting::kCaptureMarginWidth, h + fitting::kMarginHeight)
+        && rule.centresFitted)
+        form_.CenterMainWindow();
+    if (w <= rule.smallUpTo)
+        form_.SetClientSize(fitting::kSmallWidth, rule.smallHeight);
+    if (rule.screenWide && grab.width() >= form_.services().screen.primaryScreenSize().x) {
+        form_.SetStayOnTop(false);
+        form_.SetScrollBoxAutoSize(false);
+        form_.FillWorkArea();
+        const QMargins frame = form_.FrameMargins();
+        QScrollArea* box = form_.ScrollBox1();
+        form_.SetScrollBoxBounds(box->x(), box->y(), form_.width() + frame.left() + frame.right(),
+                                 form_.height() - fitting::kScreenWideBoxShorter);
+        form_.SetClientSize(w + fitting::kMarginWidth, form_.height());
+        form_.CenterMainWindow();
+    }
+}
+
+void CaptureController::Desktop()
+{
+    if (form_.history().count() > 0)
+        form_.ClearHistory();
+    // A portal that refuses or does not answer offers the desktop's own
+    // interactive capture instead of a dead end.
+    Capture(CaptureCommand::Desktop, [this] {
+        Services& services = form_.services();
+        return GrabWithPortalOffer(
+            services.screen, services.dialogs,
+            [this](const std::string& text) { form_.StatusBar1()->setPanelText(1, QString::fromStdString(text)); },
+            [this, &services] { return GrabDesktop(services.screen, form_.InsertCursor); });
+    });
+}
+
+void CaptureController::Window()
+{
+    if (form_.history().count() > 0)
+        form_.ClearHistory();
+    Capture(CaptureCommand::Window, [this] {
+        ScreenSource& screen = form_.services().screen;
+        // Where the desktop hides the windows from us, the user picks one in
+        // its own picker where it has one; else the desktop is captured, and
+        // the user is told why.
+        std::unique_ptr<Bitmap> grab = screen.pickWindow();
+        // KWin hands out the active window itself.
+        if (!grab)
+            grab = screen.activeWindowPicture(form_.InsertCursor);
+        const bool noActiveWindow = !grab && screen.hidesWindows() && !screen.foregroundWindowRect();
+        if (!grab)
+            grab = GrabForegroundWindow(screen, form_.InsertCursor);
+        if (noActiveWindow)
+            form_.StatusBar1()->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));
+        return grab;
+    });
+}
+
+void CaptureController::Zone()
+{
+    form_.StatusBar1()->setPanelText(3, QString());
+    if (form_.history().count() > 0)
+        form_.ClearHistory();
+    TForm5* settings = form_.Form5();
+    if (settings && settings->memo_aera->Checked()) {
+        MemorisedZone();
+        return;
+    }
+
+    // Whatever fails before the overlay shows, the main window comes back.
+    bool overlayShown = false;
+    struct Restore {
+        CaptureController* capture;
+        bool& shown;
+        ~Restore()
+        {
+            if (!shown) {
+                GrabBuffer.reset();
+                capture->ShowOthersAgain();
+                capture->form_.show();
+            }
+        }
+    } restore{this, overlayShown};
+    const CaptureRule& rule = RuleOf(CaptureCommand::Zone);
+    ScreenSource& screen = form_.services().screen;
+    form_.HideForGrab();
+    form_.ResizeApplied = false;
+    if (rule.hidesDelayPanel)
+        form_.Panel_tempo()->hide();
+    CaptureDelay();
+    // As GrabDesktop, keeping where the frozen screen lies for the crop.
+    frozenAt_ = screen.primaryScreenRect();
+    GrabBuffer = GrabRectWithCursor(screen, form_.InsertCursor, frozenAt_);
+    form_.Form3()->ShowFrozen(*GrabBuffer, frozenAt_, screen.desktopRect());
+    HideOthersForOverlay(); // under the overlay already: nothing flickers
+    overlayShown = true;
+}
+
+void CaptureController::MemorisedZone()
+{
+    TForm5* settings = form_.Form5();
+    if (settings->x1->Caption().isEmpty())
+        return;
+    Capture(CaptureCommand::MemorisedZone, [this, settings] {
+        const Rect zone{settings->x1->Caption().toInt(), settings->y1->Caption().toInt(),
+                        settings->x2->Caption().toInt(), settings->y2->Caption().toInt()};
+        return GrabRectWithCursor(form_.services().screen, form_.Button("Insere_curseur")->isChecked(), zone);
+    });
+}
+
+void CaptureController::HideOthersForOverlay()
+{
+    // The overlay is override-redirect, above every managed window when it
+    // maps; but a window manager may restack a window of ours later, and a
+    // window that is not mapped can neither show nor take a click.
+    hiddenForOverlay_.clear();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &form_ && w != form_.Form3() && w->isVisible() && !w->isMinimized()
+            && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            hiddenForOverlay_.emplace_back(w);
+    for (const QPointer<QWidget>& w : hiddenForOverlay_)
+        w->hide();
+}
+
+void CaptureController::ShowOthersAgain()
+{
+    // Before the main window, which then maps as they want it (not on top
+    // while the settings are open).
+    for (const QPointer<QWidget>& w : hiddenForOverlay_)
+        if (w && w->isHidden())
+            w->show();
+    hiddenForOverlay_.clear();
+}
+
+void CaptureController::ZoneCancelled()
+{
+    ShowOthersAgain();
+    GrabBuffer.reset();
+    form_.picture() = Bitmap();
+    form_.AnchorScrollBox();
+    form_.PictureChanged();
+    form_.SetOuterSize(fitting::kZoneCancelledWidth, fitting::kZoneCancelledHeight);
+    form_.show();
+}
+
+void CaptureController::ZoneSelected(const Rect& zone)
+{
+    ShowOthersAgain();
+    bool widthRefused = false;
+    {
+        const ShowAgain showAgain{&form_};
+        const std::unique_ptr<Bitmap> frozen = std::move(GrabBuffer);
+        if (TForm5* settings = form_.Form5()) {
+            settings->x1->SetCaption(QString::number(zone.left));
+            settings->x2->SetCaption(QString::number(zone.right));
+            settings->y1->SetCaption(QString::number(zone.top));
+            settings->y2->SetCaption(QString::number(zone.bottom));
+            settings->memo_aera->setEnabled(true);
+        }
+        Bitmap crop(zone.width(), zone.height());
+        if (frozen)
+            CopyRect(*frozen, crop, frozenAt_.left - zone.left, frozenAt_.top - zone.top);
+        widthRefused = !Take(RuleOf(CaptureCommand::Zone), crop);
+    }
+    if (widthRefused)
+        form_.services().dialogs.message(kZeroWidthMessage);
+}
+
+} // namespace ekx
