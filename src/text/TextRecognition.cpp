@@ -2,11 +2,9 @@
 #include "text/TextRecognition.h"
 
 #include "core/Errors.h"
+#include "core/ProgramModule.h"
 #include "text/TextEngine.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <mutex>
 
 namespace ekx {
@@ -16,30 +14,13 @@ namespace {
 TextEntry* entry = nullptr;
 std::string loadError;
 
-// Beside the executable in the build tree, in the installation's module
-// folder; never from a search path.
 void Load()
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
     std::string reason;
-    for (const fs::path& candidate : {dir / kTextModuleName, dir / ".." / EKRANIX_MODULE_DIR / kTextModuleName}) {
-        if (!fs::is_regular_file(candidate, ec))
-            continue;
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            reason = ::dlerror();
-            continue;
-        }
-        entry = reinterpret_cast<TextEntry*>(::dlsym(module, kTextEntryName));
-        if (entry)
-            return;
-        reason = candidate.string() + " : point d'entrée absent";
-    }
-    loadError = "Reconnaissance du texte impossible : le module " + std::string(kTextModuleName)
-                + (reason.empty() ? " est introuvable près de " + dir.string() : " ne se charge pas (" + reason + ")")
-                + ". Réinstallez Ekranix.";
+    entry = reinterpret_cast<TextEntry*>(ProgramModuleEntry(kTextModuleName, kTextEntryName, reason));
+    if (!entry)
+        loadError = "Reconnaissance du texte impossible : le module " + std::string(kTextModuleName)
+                    + " ne se charge pas (" + reason + "). Réinstallez Ekranix.";
 }
 
 } // namespace
