@@ -83,25 +83,23 @@ TForm5::TForm5(TForm1* main, std::string iniPath)
 void TForm5::BuildControls()
 {
     // The six groups stacked from the top, 322 wide.
-    const struct {
-        const char* caption;
-        int height;
-        void (TForm5::*build)(QGroupBox*);
-    } groups[] = {{"Choix du format ", 89, &TForm5::BuildFormatGroup},
-                  {"Epaisseur des traits  (Pixels) ", 57, &TForm5::BuildLineGroup},
-                  {"Edition de la capture  ", 49, &TForm5::BuildEditGroup},
-                  {"Enregistrement automatique ", 98, &TForm5::BuildBurstGroup},
-                  {"Mémoriser la derniére sélection", 64, &TForm5::BuildZoneGroup},
-                  {" Redimensionner  ", 54, &TForm5::BuildResizeGroup}};
+    const char* const captions[6] = {"Choix du format ", "Epaisseur des traits  (Pixels) ",
+                                     "Edition de la capture  ", "Enregistrement automatique ",
+                                     "Mémoriser la derniére sélection", " Redimensionner  "};
+    const int heights[6] = {89, 57, 49, 98, 64, 54};
     int top = 4;
     for (int i = 0; i < 6; ++i) {
-        groups_[i] = new QGroupBox(U(groups[i].caption), this);
+        groups_[i] = new QGroupBox(U(captions[i]), this);
         groups_[i]->setObjectName(QStringLiteral("GroupBox%1").arg(i + 1));
-        groups_[i]->setGeometry(5, top, 322, groups[i].height);
-        top += groups[i].height + 2;
+        groups_[i]->setGeometry(5, top, 322, heights[i]);
+        top += heights[i] + 2;
     }
-    for (int i = 0; i < 6; ++i)
-        (this->*groups[i].build)(groups_[i]);
+    BuildFormatGroup(groups_[0]);
+    BuildLineGroup(groups_[1]);
+    BuildEditGroup(groups_[2]);
+    BuildBurstGroup(groups_[3]);
+    BuildZoneGroup(groups_[4]);
+    BuildResizeGroup(groups_[5]);
 
     Button1 = Named(new QPushButton(QStringLiteral("Ok"), this), "Button1");
     Button1->setGeometry(kClientWidth - 6 - 75, kClientHeight - 6 - 25, 75, 25);
