@@ -32,7 +32,13 @@ same_pixels() { # file expected
 
 # sanitized BINARY: a build with AddressSanitizer or UBSan, whose memory
 # use and whose leak checker (which cannot run under strace) differ.
-sanitized() { ldd "$1" 2>/dev/null | grep -q 'libasan\|libubsan'; }
+# (ldd's whole output read first: grep -q leaving early would fail the
+# pipeline, under pipefail, for a sanitized build.)
+sanitized() {
+  local libs
+  libs=$(ldd "$1" 2>/dev/null) || true
+  grep -q 'libasan\|libubsan' <<<"$libs"
+}
 
 # file_shims: builds the preloaded shims of file_shims.c as $SHIMS. A
 # sanitized build wants its runtime first among the libraries: that check
