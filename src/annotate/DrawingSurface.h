@@ -3,7 +3,7 @@
 // The picture's drawing surface: pen, brush, mix and copy modes, current
 // position and font, kept from one event to the next the way the tools
 // expect. It paints straight onto the picture's own rows.
-#include "annotate/Tmarqueur.h"
+#include "core/annotate/Tmarqueur.h"
 #include "core/Bitmap.h"
 
 #include <QColor>

@@ -2,9 +2,9 @@
 // The gesture over the picture: press, moves and release, with the steps of
 // the pen, the highlighter, the arrow and the rectangle, and the recording
 // of a finished edit.
-#include "annotate/ArrowGeometry.h"
+#include "core/annotate/ArrowGeometry.h"
 #include "annotate/TextLabel.h"
-#include "annotate/Tmarqueur.h"
+#include "core/annotate/Tmarqueur.h"
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
 #include "app/TForm1.h"

@@ -2,7 +2,7 @@
 #pragma once
 // "Insérer du texte": the text to place on the picture and its font.
 #include "app/SecondaryForm.h"
-#include "platform/Dialogs.h"
+#include "core/platform/Dialogs.h"
 
 #include <QFont>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tool menu PopupMenu1: tools, their colours, the picture commands and
 // their shortcuts; the tool handlers and the pointers they set.
-#include "annotate/Negative.h"
+#include "core/annotate/Negative.h"
 #include "annotate/Pointers.h"
 #include "annotate/TForm4.h"
 #include "core/HideZone.h"

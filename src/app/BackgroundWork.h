@@ -2,7 +2,7 @@
 #pragma once
 // Slow pixel work (encoding a file, resampling) runs on a worker thread
 // while the main window keeps painting; its commands are disabled meanwhile.
-#include "resize/U_Interpolation_BiLineaire.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 #include "app/EkranixApplication.h"
 
 #include "core/Errors.h"
-#include "platform/Dialogs.h"
+#include "core/platform/Dialogs.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

@@ -5,12 +5,12 @@
 
 #include "app/EkranixApplication.h"
 #include "app/Notification.h"
-#include "app/PictureFile.h"
+#include "core/app/PictureFile.h"
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
-#include "platform/Session.h"
-#include "platform/wayland/MutterLayout.h"
-#include "platform/wayland/PortalScreenshot.h"
+#include "core/platform/Session.h"
+#include "platform/portal/MutterLayout.h"
+#include "platform/portal/PortalScreenshot.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "core/Bitmap.h"
 #include "core/Errors.h"
 #include "core/Geometry.h"
-#include "platform/ScreenSource.h"
+#include "core/platform/ScreenSource.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Notification.h"
 
-#include "app/NotificationRequest.h"
+#include "core/app/NotificationRequest.h"
 #include "core/Errors.h"
 #include "platform/gio/GioApplications.h"
 #include "platform/qt/QtStrings.h"

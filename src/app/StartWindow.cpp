@@ -3,7 +3,7 @@
 
 #include "annotate/TForm4.h"
 #include "app/SignalQuit.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "app/TForm1.h"
 #include "capture/TForm3.h"
 #include "platform/qt/LinuxServices.h"

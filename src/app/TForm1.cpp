@@ -6,7 +6,7 @@
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
 #include "app/WindowFitting.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "platform/qt/WindowSystem.h"
 #include "annotate/TForm4.h"

@@ -8,7 +8,7 @@
 #include "app/Document.h"
 #include "annotate/Annotation.h"
 #include "app/controls/SpinEdit.h"
-#include "platform/Services.h"
+#include "core/platform/Services.h"
 
 #include <QFrame>
 #include <QMenu>

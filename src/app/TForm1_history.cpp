@@ -4,7 +4,7 @@
 #include "app/ImageView.h"
 #include "app/TForm1.h"
 #include "app/WindowFitting.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
 #include "resize/TForm2.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
-#include "app/NotificationRequest.h"
+#include "core/app/NotificationRequest.h"
 #include "platform/x11/ClipboardServer.h"
 
 #include <clocale>

@@ -2,7 +2,7 @@
 // "Coller la capture dans le presse papier": the picture as one image on the
 // desktop clipboard.
 #include "app/TForm1.h"
-#include "output/pngimage.h"
+#include "core/output/pngimage.h"
 
 namespace ekx {
 

@@ -2,13 +2,13 @@
 // Hand-offs of the picture to other programs: the default program for BMP
 // files, and the mail client with the picture attached.
 #include "app/TForm1.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
-#include "output/Halftone.h"
-#include "output/JpegWriter.h"
+#include "core/output/Halftone.h"
+#include "core/output/JpegWriter.h"
 #include "output/SendMailByMapi.h"
-#include "output/pngimage.h"
+#include "core/output/pngimage.h"
 #include "settings/TForm5.h"
 
 #include <QApplication>

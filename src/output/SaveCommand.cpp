@@ -3,16 +3,16 @@
 // numbered names in the burst folder.
 #include "app/StatusBar.h"
 #include "app/TForm1.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
-#include "output/AutoFileName.h"
-#include "output/Halftone.h"
-#include "output/JpegWriter.h"
-#include "output/pngimage.h"
+#include "core/output/AutoFileName.h"
+#include "core/output/Halftone.h"
+#include "core/output/JpegWriter.h"
+#include "core/output/pngimage.h"
 #include "platform/qt/QtStrings.h"
-#include "settings/BurstCounter.h"
+#include "core/settings/BurstCounter.h"
 #include "settings/TForm5.h"
 
 #include <cstdint>

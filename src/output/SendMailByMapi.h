@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hands one message to the user's mail client, ready for the user to finish.
-#include "output/MailList.h"
-#include "platform/Services.h"
+#include "core/output/MailList.h"
+#include "core/platform/Services.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // worker thread, on the clipboard as plain text.
 #include "app/StatusBar.h"
 #include "app/TForm1.h"
-#include "text/TextRecognition.h"
+#include "core/text/TextRecognition.h"
 
 #include <cmath>
 

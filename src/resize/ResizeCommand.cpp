@@ -5,13 +5,13 @@
 #include "app/ImageView.h"
 #include "app/TForm1.h"
 #include "app/WindowFitting.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/MulDiv.h"
 #include "resize/TForm2.h"
-#include "resize/U_Interpolation_BiLineaire.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
 #include "settings/TForm5.h"
 
 

@@ -3,7 +3,7 @@
 // "Redimensionnement...": shows the rows of a resize as they are done. No
 // input is processed meanwhile; the bar is repainted as it moves.
 #include "app/SecondaryForm.h"
-#include "resize/U_Interpolation_BiLineaire.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
 
 #include <QElapsedTimer>
 #include <QProgressBar>

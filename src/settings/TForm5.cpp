@@ -3,12 +3,12 @@
 
 #include "app/StatusBar.h"
 #include "app/TForm1.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
 #include "platform/qt/WindowSystem.h"
-#include "settings/BurstCounter.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/BurstCounter.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QCloseEvent>
 

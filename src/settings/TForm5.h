@@ -8,7 +8,7 @@
 #include "app/controls/Edit.h"
 #include "app/controls/SpinEdit.h"
 #include "app/controls/TrackBar.h"
-#include "platform/Services.h"
+#include "core/platform/Services.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "text/TextEngine.h"
+#include "core/text/TextEngine.h"
 
 #include <tesseract/baseapi.h>
 

@@ -3,7 +3,7 @@
 // its conversion to 24-bit BGR rows, on Xvfb screens started here.
 #include "../x11/XServer.h"
 
-#include "capture/screen_grab.h"
+#include "core/capture/screen_grab.h"
 #include "core/Bitmap.h"
 #include "platform/x11/XcbScreenSource.h"
 

@@ -4,10 +4,10 @@
 // zlib's deflate alone on the same Sub-filtered rows: the floor of our PNG.
 #include "core/Bitmap.h"
 #include "core/Bmp.h"
-#include "output/Halftone.h"
-#include "output/JpegWriter.h"
-#include "output/QuickPng.h"
-#include "output/pngimage.h"
+#include "core/output/Halftone.h"
+#include "core/output/JpegWriter.h"
+#include "core/output/QuickPng.h"
+#include "core/output/pngimage.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -3,7 +3,7 @@
 // output megapixels per second. Two kinds of picture: noise (the quick
 // estimate nearly always settles the byte) and a flat white page (every byte
 // takes the exact extended division, as uniform areas of screenshots do).
-#include "resize/U_Interpolation_BiLineaire.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
 
 #include "../unit/resample_reference.h"
 

@@ -3,7 +3,7 @@
 // as the user-dirs.dirs file. The parsers accept exactly what they
 // document, and the names printed back stay on one line and read back as
 // the same bytes.
-#include "app/CommandLineCapture.h"
+#include "core/app/CommandLineCapture.h"
 
 #include <cstddef>
 #include <cstdint>

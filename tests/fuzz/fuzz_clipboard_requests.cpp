@@ -4,7 +4,7 @@
 // exactly one notification, last; every piece of data lies within what we
 // serve; a transfer delivers the data in order and ends with an empty
 // piece; transfers that are never taken do not pile up.
-#include "output/ClipboardRequests.h"
+#include "core/output/ClipboardRequests.h"
 
 #include <cstddef>
 #include <cstdint>

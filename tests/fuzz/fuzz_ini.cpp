@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes read as a settings file give values or
 // defaults, and writing our keys into them keeps everything else.
-#include "settings/IniFile.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <cstddef>
 #include <cstdint>

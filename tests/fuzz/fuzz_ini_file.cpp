@@ -3,8 +3,8 @@
 // on disk through the reader with its type, size and line limits. What is
 // read is either refused whole (defaults, never overwritten) or kept byte
 // for byte, and writing our keys back reads the same values.
-#include "settings/IniFile.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <algorithm>
 #include <cstddef>

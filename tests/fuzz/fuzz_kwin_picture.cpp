@@ -3,7 +3,7 @@
 // describe it (both from another program) must be refused with an Error
 // when they disagree or pass the limits, never crash nor read past the body.
 #include "core/Errors.h"
-#include "platform/wayland/KWinPicture.h"
+#include "core/platform/kwin/KWinPicture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // libFuzzer target: a request handed over the session bus by any client must
 // be refused or read whole, never crash; what is read encodes back to the
 // same bytes.
-#include "app/NotificationRequest.h"
+#include "core/app/NotificationRequest.h"
 
 #include <cstddef>
 #include <cstdint>

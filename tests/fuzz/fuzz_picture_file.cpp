@@ -3,7 +3,7 @@
 // JPEG, BMP) refuses bad input with an Error, never crashes, and writes
 // every pixel of what it accepts: decoded again over another fill, the
 // picture is the same, so no pixel holds what the memory held.
-#include "app/PictureFile.h"
+#include "core/app/PictureFile.h"
 #include "core/Errors.h"
 
 #include <cstddef>

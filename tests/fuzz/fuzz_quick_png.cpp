@@ -2,7 +2,7 @@
 // libFuzzer target: the command line's PNG writer, at any level, on any
 // small picture (24-bit or indexed), must give chunks with good CRCs and a
 // zlib stream that inflates to the picture's own rows, Sub-filtered.
-#include "output/QuickPng.h"
+#include "core/output/QuickPng.h"
 
 #include "support/PngChunks.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private temporary folder removed at the end of the test.
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 
 #include <cstdlib>
 #include <filesystem>

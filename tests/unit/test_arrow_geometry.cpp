@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "annotate/ArrowGeometry.h"
+#include "core/annotate/ArrowGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit-free steps of the command line: option values, the grab with
 // its delay and resize, and the files it writes.
-#include "app/CommandLineCapture.h"
-#include "capture/ScreenChoice.h"
+#include "core/app/CommandLineCapture.h"
+#include "core/capture/ScreenChoice.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
-#include "platform/PictureScreenSource.h"
+#include "core/platform/PictureScreenSource.h"
 #include "platform/doubles/Doubles.h"
 #include "support/Pictures.h"
 #include "support/TempDir.h"

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files the program reads and writes: links, special files, protected
 // files, kills during a write, and the limits on what it reads.
-#include "app/CommandLineCapture.h"
+#include "core/app/CommandLineCapture.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/Limits.h"
-#include "output/AutoFileName.h"
-#include "resize/U_Interpolation_BiLineaire.h"
-#include "settings/IniFile.h"
+#include "core/output/AutoFileName.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
+#include "core/settings/IniFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

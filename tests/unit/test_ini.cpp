@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/IniFile.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include "core/Errors.h"
 #include "support/TempDir.h"

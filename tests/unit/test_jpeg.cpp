@@ -2,7 +2,7 @@
 #include "core/Bitmap.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
-#include "output/JpegWriter.h"
+#include "core/output/JpegWriter.h"
 
 #include "support/Shell.h"
 #include "support/TempDir.h"

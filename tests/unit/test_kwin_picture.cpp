@@ -3,7 +3,7 @@
 // program, believed only within the picture limits and the bytes sent.
 #include "core/Errors.h"
 #include "core/Limits.h"
-#include "platform/wayland/KWinPicture.h"
+#include "core/platform/kwin/KWinPicture.h"
 
 #include <gtest/gtest.h>
 

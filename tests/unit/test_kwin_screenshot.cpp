@@ -4,7 +4,7 @@
 // options asked, the picture on the pipe, a refusal, and replies whose
 // numbers do not describe what was sent.
 #include "core/Errors.h"
-#include "platform/wayland/KWinScreenshot.h"
+#include "platform/kwin/KWinScreenshot.h"
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mail parameter list and the message it describes.
-#include "output/MailList.h"
+#include "core/output/MailList.h"
 
 #include <gtest/gtest.h>
 

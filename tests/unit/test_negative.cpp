@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "annotate/Negative.h"
+#include "core/annotate/Negative.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/NotificationRequest.h"
+#include "core/app/NotificationRequest.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 // defined); a file cut inside its pixel data, or made to cost minutes, is
 // refused at once with the file's name. The files are built here, byte by
 // byte or through zlib and libjpeg, so that each shows one fault.
-#include "app/PictureDecoders.h"
-#include "app/PictureFile.h"
+#include "core/app/PictureDecoders.h"
+#include "core/app/PictureFile.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
-#include "output/QuickPng.h"
+#include "core/output/QuickPng.h"
 
 #include "support/Pictures.h"
 

@@ -2,8 +2,8 @@
 #include "core/Bitmap.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
-#include "output/Halftone.h"
-#include "output/pngimage.h"
+#include "core/output/Halftone.h"
+#include "core/output/pngimage.h"
 
 #include "support/Pictures.h"
 #include "support/PngChunks.h"

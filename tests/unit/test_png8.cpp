@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Bitmap.h"
-#include "output/Halftone.h"
+#include "core/output/Halftone.h"
 
 #include <gtest/gtest.h>
 

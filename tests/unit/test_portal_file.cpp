@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which file the desktop portal answered with is ours to remove: the rule
 // over a file's facts, and the facts read from real files.
-#include "platform/wayland/PortalFile.h"
+#include "core/platform/portal/PortalFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a session's desktop portal shows the compositor's own picker, from
 // the desktop names the portal itself chooses its back end by.
-#include "platform/wayland/PortalPicker.h"
+#include "core/platform/portal/PortalPicker.h"
 
 #include <gtest/gtest.h>
 

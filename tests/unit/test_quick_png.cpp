@@ -5,8 +5,8 @@
 #include "core/Bitmap.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
-#include "output/Halftone.h"
-#include "output/QuickPng.h"
+#include "core/output/Halftone.h"
+#include "core/output/QuickPng.h"
 
 #include "support/Pictures.h"
 #include "support/PngChunks.h"

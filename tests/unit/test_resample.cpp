@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "resize/U_Interpolation_BiLineaire.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
 
 #include "core/Errors.h"
 #include "unit/resample_reference.h"

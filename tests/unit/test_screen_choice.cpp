@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing one screen or all of them from a list of screen rectangles, as
 // every screen source provides it.
-#include "capture/ScreenChoice.h"
+#include "core/capture/ScreenChoice.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>

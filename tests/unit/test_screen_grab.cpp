@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "capture/screen_grab.h"
+#include "core/capture/screen_grab.h"
 #include "platform/doubles/Doubles.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // The screen route, chosen once from the session's environment, and what
 // the sources built for each route say they can do: the commands ask them,
 // never the session.
-#include "platform/PictureScreenSource.h"
-#include "platform/Session.h"
+#include "core/platform/PictureScreenSource.h"
+#include "core/platform/Session.h"
 #include "platform/doubles/Doubles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sway's answers (the outputs, the focused window) and where a window lies
 // in grim's picture; a socket that answers too much is not believed.
-#include "capture/ScreenChoice.h"
-#include "platform/wayland/SwayIpc.h"
-#include "platform/wayland/WlrootsScreenSource.h"
+#include "core/capture/ScreenChoice.h"
+#include "platform/wlroots/SwayIpc.h"
+#include "platform/wlroots/WlrootsScreenSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The text reader on pictures whose text is known: drawn by an independent
 // renderer (ImageMagick's convert, with a common font) at 100 % and 200 %.
 #include "core/Bmp.h"
-#include "text/TextEngine.h"
+#include "core/text/TextEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Errors.h"
 #include "support/TempDir.h"
 

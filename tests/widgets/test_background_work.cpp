@@ -7,10 +7,10 @@
 #include "app/ImageView.h"
 #include "app/StatusBar.h"
 #include "core/FileIO.h"
-#include "output/pngimage.h"
+#include "core/output/pngimage.h"
 #include "resize/TForm2.h"
-#include "resize/U_Interpolation_BiLineaire.h"
-#include "settings/BurstCounter.h"
+#include "core/resize/U_Interpolation_BiLineaire.h"
+#include "core/settings/BurstCounter.h"
 #include "support/MainWindowFixture.h"
 
 #include <QLabel>

@@ -2,10 +2,10 @@
 // The commands that hand the picture to other programs, over the doubles:
 // their messages, the working files they write, the application minimised
 // and brought back, the mail client's answers.
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
-#include "output/JpegWriter.h"
+#include "core/output/JpegWriter.h"
 #include "output/SendMailByMapi.h"
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"

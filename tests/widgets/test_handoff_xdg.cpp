@@ -6,7 +6,7 @@
 // ImageMagick; without any handler the error box comes, then the window.
 #include "annotate/TForm4.h"
 #include "app/TForm1.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "capture/TForm3.h"
 #include "platform/doubles/Doubles.h"
 #include "platform/qt/XdgShell.h"

@@ -2,7 +2,7 @@
 // Picture files given on the command line: the three formats by their
 // content, transparency on white, and every file that cannot be opened
 // refused with a French message naming it, before any large allocation.
-#include "app/PictureFile.h"
+#include "core/app/PictureFile.h"
 #include "core/Errors.h"
 #include "support/QtTestApp.h"
 

@@ -3,13 +3,13 @@
 // the answers a real portal will not give on demand (refusal, silence, a
 // portal without Screenshot), and the picture file read as untrusted input
 // (links, pipes, other users' files, sizes, where it is removed).
-#include "capture/screen_grab.h"
-#include "platform/PictureScreenSource.h"
+#include "core/capture/screen_grab.h"
+#include "core/platform/PictureScreenSource.h"
 #include "platform/doubles/Doubles.h"
-#include "platform/wayland/PortalOffer.h"
-#include "platform/wayland/PortalFile.h"
-#include "platform/wayland/PortalScreenSource.h"
-#include "platform/wayland/PortalScreenshot.h"
+#include "platform/portal/PortalOffer.h"
+#include "core/platform/portal/PortalFile.h"
+#include "platform/portal/PortalScreenSource.h"
+#include "platform/portal/PortalScreenshot.h"
 #include "support/QtTestApp.h"
 #include "support/TempDir.h"
 

@@ -2,7 +2,7 @@
 #include "app/StatusBar.h"
 #include "core/Bmp.h"
 #include "core/FileIO.h"
-#include "settings/BurstCounter.h"
+#include "core/settings/BurstCounter.h"
 #include "support/MainWindowFixture.h"
 
 #include <QGroupBox>

@@ -2,10 +2,10 @@
 // One settings file, one saving format: the settings window, the save rule
 // and the command line's numbered saving all read the same choice from it,
 // for every combination of the four format keys.
-#include "app/CommandLineCapture.h"
+#include "core/app/CommandLineCapture.h"
 #include "app/TForm1.h"
 #include "platform/doubles/Doubles.h"
-#include "settings/SaveFormat.h"
+#include "core/settings/SaveFormat.h"
 #include "settings/TForm5.h"
 #include "support/QtTestApp.h"
 #include "support/TempDir.h"

@@ -4,7 +4,7 @@
 // field's buttons and the toolbar as a screen reader hears it.
 #include "app/StatusBar.h"
 #include "platform/qt/QtDialogs.h"
-#include "settings/BurstCounter.h"
+#include "core/settings/BurstCounter.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractButton>

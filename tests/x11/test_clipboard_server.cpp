@@ -7,7 +7,7 @@
 
 #include "core/Bmp.h"
 #include "platform/x11/ClipboardServer.h"
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "support/Pictures.h"
 #include "support/TempDir.h"
 

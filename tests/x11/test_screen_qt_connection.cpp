@@ -5,7 +5,7 @@
 #include "XServer.h"
 #include "XWindows.h"
 
-#include "capture/screen_grab.h"
+#include "core/capture/screen_grab.h"
 #include "platform/x11/XcbScreenSource.h"
 
 #include <QGuiApplication>

@@ -12,7 +12,7 @@
 #include "capture/TForm3.h"
 #include "platform/doubles/Doubles.h"
 #include "platform/qt/QtDialogs.h"
-#include "settings/BurstCounter.h"
+#include "core/settings/BurstCounter.h"
 #include "settings/TForm5.h"
 #include "support/TempDir.h"
 

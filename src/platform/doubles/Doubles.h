@@ -2,7 +2,7 @@
 #pragma once
 // Test doubles of the desktop services: scripted answers, and a record of
 // what the program asked for.
-#include "platform/Services.h"
+#include "core/platform/Services.h"
 
 #include <deque>
 #include <functional>

@@ -4,7 +4,7 @@
 // GIO: the same database, with the same rules (localised names, NoDisplay,
 // OnlyShowIn and NotShowIn, TryExec, desktop-specific mimeapps lists, key
 // file escapes), as the desktop's own "Open with" dialogs.
-#include "platform/Dialogs.h"
+#include "core/platform/Dialogs.h"
 
 #include <string>
 #include <vector>

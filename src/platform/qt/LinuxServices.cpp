@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/LinuxServices.h"
 
-#include "platform/Session.h"
-#include "platform/wayland/KWinScreenshot.h"
-#include "platform/wayland/KWinWindowSource.h"
-#include "platform/wayland/WaylandWindowSource.h"
+#include "core/platform/Session.h"
+#include "platform/kwin/KWinScreenshot.h"
+#include "platform/kwin/KWinWindowSource.h"
+#include "platform/portal/WaylandWindowSource.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "core/Errors.h"
 

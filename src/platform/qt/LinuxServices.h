@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real desktop services of a Linux session.
-#include "platform/Services.h"
+#include "core/platform/Services.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/x11/X11Pause.h"

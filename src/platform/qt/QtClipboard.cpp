@@ -2,8 +2,8 @@
 #include "platform/qt/QtClipboard.h"
 
 #include "core/Errors.h"
-#include "platform/Session.h"
-#include "platform/wayland/WlCopy.h"
+#include "core/platform/Session.h"
+#include "platform/wlroots/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 
 #include <QBuffer>

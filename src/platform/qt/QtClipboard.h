@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "platform/Clipboard.h"
+#include "core/platform/Clipboard.h"
 
 #include <QImage>
 #include <QMetaObject>

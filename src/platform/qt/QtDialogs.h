@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "platform/Dialogs.h"
+#include "core/platform/Dialogs.h"
 
 #include <QStringList>
 

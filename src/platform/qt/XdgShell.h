@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "platform/Shell.h"
+#include "core/platform/Shell.h"
 
 namespace ekx {
 

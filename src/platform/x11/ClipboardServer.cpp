@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/ClipboardServer.h"
 
-#include "app/WorkingDir.h"
+#include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/UniqueFd.h"
-#include "output/ClipboardRequests.h"
-#include "output/QuickPng.h"
+#include "core/output/ClipboardRequests.h"
+#include "core/output/QuickPng.h"
 #include "platform/x11/XcbReply.h"
 
 #include <xcb/xcb.h>

@@ -3,7 +3,7 @@
 // The X11 screen through xcb: exact pixels (MIT-SHM when the server has it),
 // the primary output from RandR, the cursor from XFixes and the active
 // window from the window manager's EWMH properties.
-#include "platform/ScreenSource.h"
+#include "core/platform/ScreenSource.h"
 
 #include <cstddef>
 #include <memory>
