@@ -284,6 +284,10 @@ void ExpectPicture(const Bitmap& picture, const QImage& image)
         }
 }
 
+// The portal's answer, a file it wrote for the request: its pixels, and the
+// file removed. The window's capture goes through the compositor's picker
+// where the session's portal has one, its picture taken as it is; elsewhere
+// nothing is asked here (the desktop is captured instead).
 TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
 {
     TempDir tmp;
@@ -291,42 +295,49 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
     const QImage image = Pattern(37, 21);
     const std::string file = tmp / "out.png";
     ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
-    portal_->writeFrom = QString::fromStdString(tmp / "source.png");
-    Serve(0, QString::fromStdString("file://" + file));
-
-    PictureScreenSource screen([] { return TakePortalScreenshot(); });
-    ExpectPicture(screen.picture(), image);
-    EXPECT_EQ(screen.desktopRect(), (Rect{0, 0, 37, 21}));
-    EXPECT_FALSE(screen.cursor());
-    EXPECT_FALSE(screen.foregroundWindowRect());
-    EXPECT_FALSE(std::filesystem::exists(file));
-    portal_->writeFrom.clear();
-    ::unsetenv("TMPDIR");
-}
-
-// The window's capture: the compositor's picker where the session's portal
-// has one, its picture taken as it is; elsewhere nothing is asked here (the
-// desktop is captured instead).
-TEST_F(PortalBus, WindowPickedInThePortalsPickerWhereItHasOne)
-{
-    TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const QImage image = Pattern(23, 17);
-    const std::string file = tmp / "out.png";
-    Serve(0, QString::fromStdString("file://" + file));
-    for (const auto& [desktops, picker] : {std::pair{"ubuntu:GNOME", true}, {"KDE", true}, {"sway", false}}) {
-        SCOPED_TRACE(desktops);
-        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
-        ::setenv("XDG_CURRENT_DESKTOP", desktops, 1);
-        const int before = portal_->requests;
-        PortalScreenSource screen;
-        const auto picked = screen.pickWindow();
-        ASSERT_EQ(picked != nullptr, picker);
-        EXPECT_EQ(portal_->requests - before, picker ? 1 : 0);
-        if (picked) {
-            EXPECT_TRUE(portal_->interactive);
-            ExpectPicture(*picked, image);
+    struct Case {
+        const char* what;
+        const char* desktops;
+        bool window, asked;
+    };
+    const Case cases[] = {
+        {"the screen", "sway", false, true},
+        {"a window, GNOME", "ubuntu:GNOME", true, true},
+        {"a window, KDE", "KDE", true, true},
+        {"a window, sway", "sway", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("XDG_CURRENT_DESKTOP", c.desktops, 1);
+        {
+            std::lock_guard<std::mutex> g(portal_->lock);
+            portal_->writeFrom = QString::fromStdString(tmp / "source.png");
         }
+        Serve(0, QString::fromStdString("file://" + file));
+        const int before = portal_->requests;
+        std::unique_ptr<Bitmap> picture;
+        if (c.window) {
+            PortalScreenSource screen;
+            picture = screen.pickWindow();
+        } else {
+            PictureScreenSource screen([] { return TakePortalScreenshot(); });
+            picture = std::make_unique<Bitmap>(screen.picture());
+            EXPECT_EQ(screen.desktopRect(), (Rect{0, 0, 37, 21}));
+            EXPECT_FALSE(screen.cursor());
+            EXPECT_FALSE(screen.foregroundWindowRect());
+        }
+        ASSERT_EQ(picture != nullptr, c.asked);
+        EXPECT_EQ(portal_->requests - before, c.asked ? 1 : 0);
+        if (picture) {
+            EXPECT_EQ(portal_->interactive, c.window);
+            ExpectPicture(*picture, image);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        TearDown();
+    }
+    {
+        std::lock_guard<std::mutex> g(portal_->lock);
+        portal_->writeFrom.clear();
     }
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::unsetenv("TMPDIR");
