@@ -273,6 +273,23 @@ QImage Pattern(int w, int h)
     return image;
 }
 
+// A picture for the portal to write into its answer's file, the file named
+// in a private TMPDIR (where a portal's files are believed) that goes with it.
+struct AnswerPicture {
+    AnswerPicture(int w, int h, const std::string& name) : image(Pattern(w, h)), file(tmp / name)
+    {
+        ::setenv("TMPDIR", tmp.path().c_str(), 1);
+        EXPECT_TRUE(image.save(source, "PNG"));
+    }
+    ~AnswerPicture() { ::unsetenv("TMPDIR"); }
+    QString uri() const { return QString::fromStdString("file://" + file); }
+
+    TempDir tmp;
+    const QImage image;
+    const std::string file;
+    const QString source = QString::fromStdString(tmp / "source.png");
+};
+
 void ExpectPicture(const Bitmap& picture, const QImage& image)
 {
     ASSERT_EQ(picture.width(), image.width());
@@ -290,11 +307,7 @@ void ExpectPicture(const Bitmap& picture, const QImage& image)
 // nothing is asked here (the desktop is captured instead).
 TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
 {
-    TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const QImage image = Pattern(37, 21);
-    const std::string file = tmp / "out.png";
-    ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
+    const AnswerPicture answer(37, 21, "out.png");
     struct Case {
         const char* what;
         const char* desktops;
@@ -311,9 +324,9 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
         ::setenv("XDG_CURRENT_DESKTOP", c.desktops, 1);
         {
             std::lock_guard<std::mutex> g(portal_->lock);
-            portal_->writeFrom = QString::fromStdString(tmp / "source.png");
+            portal_->writeFrom = answer.source;
         }
-        Serve(0, QString::fromStdString("file://" + file));
+        Serve(0, answer.uri());
         const int before = portal_->requests;
         std::unique_ptr<Bitmap> picture;
         if (c.window) {
@@ -330,8 +343,8 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
         EXPECT_EQ(portal_->requests - before, c.asked ? 1 : 0);
         if (picture) {
             EXPECT_EQ(portal_->interactive, c.window);
-            ExpectPicture(*picture, image);
-            EXPECT_FALSE(std::filesystem::exists(file));
+            ExpectPicture(*picture, answer.image);
+            EXPECT_FALSE(std::filesystem::exists(answer.file));
         }
         TearDown();
     }
@@ -340,7 +353,6 @@ TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
         portal_->writeFrom.clear();
     }
     ::unsetenv("XDG_CURRENT_DESKTOP");
-    ::unsetenv("TMPDIR");
 }
 
 TEST_F(PortalBus, RefusalCancelsSilenceTimesOutAndMissingPortalsAreNamed)
@@ -468,11 +480,7 @@ TEST_F(PortalBus, SlowAnswerIsSaidOnceWhileWaiting)
 // picture as it is; no leaves the refusal, with how to allow again.
 TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
 {
-    TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const QImage image = Pattern(19, 11);
-    const std::string file = tmp / "picked.png";
-    ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
+    const AnswerPicture answer(19, 11, "picked.png");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         Store({"no"});
@@ -484,8 +492,8 @@ TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
         dialogs.onMessage = [&](const std::string&) {
             std::lock_guard<std::mutex> g(portal_->lock);
             portal_->code = 0;
-            portal_->uri = QString::fromStdString("file://" + file);
-            portal_->writeFrom = QString::fromStdString(tmp / "source.png");
+            portal_->uri = answer.uri();
+            portal_->writeFrom = answer.source;
         };
         std::vector<std::string> status;
         const auto grab = [&] {
@@ -495,7 +503,7 @@ TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
         if (yes) {
             const std::unique_ptr<Bitmap> picture = grab();
             EXPECT_TRUE(portal_->interactive);
-            ExpectPicture(*picture, image);
+            ExpectPicture(*picture, answer.image);
         } else {
             try {
                 grab();
@@ -515,7 +523,6 @@ TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
         }
         TearDown();
     }
-    ::unsetenv("TMPDIR");
 }
 
 // The file named by the portal, read directly.
