@@ -43,15 +43,7 @@ shot() { # file: gnome-screenshot's picture (it does not replace a file)
 }
 # settled: two pictures of gnome-screenshot alike, the last one kept.
 settled() { # file
-  local i
-  shot "$1"
-  for i in $(seq 20); do
-    sleep 0.3
-    shot "$T/ref/again.png"
-    cmp -s "$1" "$T/ref/again.png" && return
-    mv "$T/ref/again.png" "$1"
-  done
-  fail "the screen does not settle"
+  until_still 20 0.3 "$1" shot || fail "the screen does not settle"
 }
 run() { # name, then the command line: status and messages kept
   local name=$1 status=0

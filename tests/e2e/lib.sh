@@ -40,6 +40,23 @@ until_true() {
   return 1
 }
 
+# until_still TRIES PAUSE FILE SHOOT...: the screen pictured by
+# `SHOOT... FILE` again and again, PAUSE seconds apart, until two pictures
+# running are alike, the last left in FILE; status 1 if they never were.
+until_still() {
+  local tries=$1 pause=$2 file=$3 again
+  shift 3
+  again="${file%.*}-again.${file##*.}"
+  "$@" "$file" || return 1
+  for _ in $(seq "$tries"); do
+    sleep "$pause"
+    "$@" "$again" || return 1
+    cmp -s "$file" "$again" && return 0
+    mv "$again" "$file"
+  done
+  return 1
+}
+
 # gone PID: that process has ended (a zombie has).
 gone() { [ ! -e "/proc/$1" ] || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
 

@@ -144,13 +144,7 @@ wait "$pointer"
 # with the focus; its frame (sway's rectangle and the title bar above it)
 # read by grim, at scale 1 and 2.
 settle() { # until the screen shows the same picture twice running
-  grim "$T/settle-a.png"
-  for _ in $(seq 50); do
-    sleep 0.1
-    grim "$T/settle-b.png"
-    cmp -s "$T/settle-a.png" "$T/settle-b.png" && return
-    mv "$T/settle-b.png" "$T/settle-a.png"
-  done
+  until_still 50 0.1 "$T/settle.png" grim
 }
 DISPLAY=$xdisplay xmessage -geometry 200x100 "Ekranix" >/dev/null 2>&1 &
 message=$!
@@ -200,13 +194,7 @@ screens() { # phase
   local p=$1
   # The new layout is drawn once swaybg has drawn each output again: the
   # same picture twice running.
-  grim "$T/grim-$p.png"
-  for _ in $(seq 50); do
-    sleep 0.1
-    grim "$T/grim-$p-again.png"
-    cmp -s "$T/grim-$p.png" "$T/grim-$p-again.png" && break
-    mv "$T/grim-$p-again.png" "$T/grim-$p.png"
-  done
+  until_still 50 0.1 "$T/grim-$p.png" grim
   # Where the scales differ, grim's picture has a coarser output's edge
   # partly transparent: its PPM gives those pixels over black, as ours.
   grim -t ppm "$T/grim-$p.ppm"
