@@ -11,18 +11,10 @@
 # one after the other, alternating which goes first, so that a change of
 # load hits both alike; the table gives the medians, the ratio of the
 # medians and the median of the rounds' own ratios, and the files' sizes.
-set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 binary=$(realpath "$1")
 rounds=${2:-20}
 sizes=${3:-"1920x1080 3840x2160"}
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
 
 # screen KIND WxH OUT: the background picture.
 screen() {
@@ -66,13 +58,7 @@ time_us() { # command...: wall time in microseconds
 
 printf '%-10s %-10s %-7s %10s %10s %7s %7s %10s %10s\n' size screen job ekranix scrot ratio rounds "ekr bytes" "scrot bytes"
 for size in $sizes; do
-  fifo=$work/fifo
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  Xvfb -displayfd 5 -screen 0 "${size}x24" -noreset -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
-  pids+=($!)
-  read -r num <"$fifo"
-  export DISPLAY=:$num
+  bench_x "$size"
   for kind in screenshot photo; do
     screen "$kind" "$size" "$work/bg.png"
     # ImageMagick's default limits silently refuse a 4K root picture.

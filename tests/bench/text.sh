@@ -6,17 +6,9 @@
 #   tests/bench/text.sh BINARY [ROUNDS]
 # Prints each round's time, the median, and how many of the screen's words
 # came back.
-set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 binary=$(realpath "$1")
 rounds=${2:-7}
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
 
 # An editor: 60 lines of French and English code comments and prose in a
 # monospaced 13-pixel font, a grey margin of line numbers.
@@ -33,12 +25,7 @@ convert -size 1920x1080 xc:white -fill '#eeeeee' -draw 'rectangle 0,0 48,1080' \
   -font DejaVu-Sans-Mono -pointsize 13 -fill black -annotate +60+24 "$(cat "$work/text.txt")" \
   -fill '#888888' -annotate +8+24 "$(seq 1 60)" "PNG24:$work/editor.png"
 
-fifo=$work/displayfd
-mkfifo "$fifo"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -noreset -nolisten tcp 5>"$fifo" >/dev/null 2>&1 &
-pids+=($!)
-read -r num <"$fifo"
-export DISPLAY=:$num
+bench_x 1920x1080
 display -window root "$work/editor.png" 2>/dev/null || true
 
 times=()

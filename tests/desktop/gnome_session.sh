@@ -3,6 +3,7 @@
 # dbus-run-session, as the session's user, T set): the desktop started,
 # the checks made; "$T/result" says OK or what failed.
 set -u
+E2E_HELPERS_ONLY=1 . "$T/lib.sh"
 fail() { echo "$*" >"$T/result"; exit 1; }
 skip() { echo "$*" >"$T/skip"; echo SKIP >"$T/result"; exit 0; }
 binary=$T/bin/ekranix
@@ -34,8 +35,7 @@ gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions "['ekranix-test@ekranix']"
 
 gnome-shell --headless --wayland --no-x11 --wayland-display=ekx-gnome --virtual-monitor 1920x1080 >"$T/shell.log" 2>&1 &
-for _ in $(seq 300); do [ -e "$T/still" ] && break; sleep 0.1; done
-[ -e "$T/still" ] || fail "gnome-shell did not start in 30 s"
+until_true -s 30 test -e "$T/still" || fail "gnome-shell did not start in 30 s"
 
 shot() { # file: gnome-screenshot's picture (it does not replace a file)
   rm -f "$1"
@@ -43,15 +43,7 @@ shot() { # file: gnome-screenshot's picture (it does not replace a file)
 }
 # settled: two pictures of gnome-screenshot alike, the last one kept.
 settled() { # file
-  local i
-  shot "$1"
-  for i in $(seq 20); do
-    sleep 0.3
-    shot "$T/ref/again.png"
-    cmp -s "$1" "$T/ref/again.png" && return
-    mv "$T/ref/again.png" "$1"
-  done
-  fail "the screen does not settle"
+  until_still 20 0.3 "$1" shot || fail "the screen does not settle"
 }
 run() { # name, then the command line: status and messages kept
   local name=$1 status=0
@@ -83,14 +75,12 @@ $allow SetPermission sbssas screenshot true screenshot '' 1 yes >/dev/null || fa
 mkfifo "$T/input.fifo"
 /usr/bin/python3 "$T/bin/mutter_input.py" input <"$T/input.fifo" >"$T/input.out" 2>"$T/input.err" &
 exec 3>"$T/input.fifo"
-for _ in $(seq 100); do grep -q ready "$T/input.out" && break; sleep 0.1; done
-grep -q ready "$T/input.out" || fail "no virtual input devices: $(cat "$T/input.err")"
+until_true -s 10 grep -q ready "$T/input.out" || fail "no virtual input devices: $(cat "$T/input.err")"
 pointer() { # command: sent, then waited for
   local n
   n=$(grep -c done "$T/input.out")
   echo "$*" >&3
-  for _ in $(seq 50); do [ "$(grep -c done "$T/input.out")" -gt "$n" ] && return; sleep 0.1; done
-  fail "the virtual pointer did not answer"
+  until_true -s 5 eval '[ "$(grep -c done "$T/input.out")" -gt "$n" ]' || fail "the virtual pointer did not answer"
 }
 
 # EKX_HOLD=1: the session stays up a few minutes, for a look from outside.
@@ -123,7 +113,7 @@ for scale in 1 2; do
   responses=$(calls Response)
   "$binary" -s -o "$H/out/s-$scale.png" >"$T/s-$scale.out" 2>"$T/s-$scale.err" &
   zone=$!
-  for _ in $(seq 100); do [ "$(calls Response)" -gt "$responses" ] && break; sleep 0.1; done
+  until_true -s 10 eval '[ "$(calls Response)" -gt "$responses" ]'
   sleep 1.5
   pointer home
   pointer move $((50 / scale)) $((60 / scale))
@@ -131,7 +121,7 @@ for scale in 1 2; do
   pointer move $((150 / scale)) $((110 / scale))
   pointer move $((250 / scale)) $((160 / scale))
   pointer release
-  for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
+  until_true -s 10 gone "$zone"
   kill "$zone" 2>/dev/null
   wait "$zone"; echo $? >"$T/s-$scale.status"
   pointer move $((1900 / scale)) $((1060 / scale))

@@ -13,12 +13,7 @@
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() {
-  [ "${EKX_REQUIRE_ALL:-}" != 1 ] || fail "skipped after every tool was installed: $*"
-  echo "SKIP: $*"
-  exit 77
-}
+. "$here/../e2e/lib.sh"
 
 for cmd in gnome-shell gnome-screenshot dbus-run-session dbus-daemon dbus-monitor dbus-update-activation-environment \
   gdbus gsettings busctl convert compare runuser setsid wl-copy wl-paste python3 \
@@ -32,27 +27,9 @@ done
 
 T=$(mktemp -d)
 cleanup() {
-  # Everything the session started shares its session id, whoever started
-  # it (the bus activates services itself): ended by pid.
-  local sid pids
-  sid=$(cat "$T/session" 2>/dev/null || true)
-  if [ -n "$sid" ]; then
-    for _ in $(seq 30); do
-      pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-      [ -n "$pids" ] || break
-      # shellcheck disable=SC2086
-      kill $pids 2>/dev/null || true
-      sleep 0.1
-    done
-    pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-    # shellcheck disable=SC2086
-    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
-  fi
-  # A killed session leaves the document portal's file system mounted.
-  if grep -q " $T/runtime/doc " /proc/mounts 2>/dev/null; then
-    fusermount3 -u "$T/runtime/doc" 2>/dev/null || umount -l "$T/runtime/doc" 2>/dev/null || true
-  fi
-  if [ -n "${EKX_KEEP:-}" ]; then echo "kept $T" >&2; else rm -rf "$T"; fi
+  # Everything the session started shares its session id.
+  end_session "$(cat "$T/session" 2>/dev/null || true)" "$T"
+  e2e_cleanup
 }
 trap cleanup EXIT
 
@@ -113,6 +90,7 @@ chmod 700 "$T/runtime"
 [ "$(id -u)" != 0 ] || chown -R "$user" "$T"
 
 cp "$here/gnome_session.sh" "$T/session.sh"
+cp "$here/../e2e/lib.sh" "$T/lib.sh"
 started=$(date +%s)
 "${runas[@]}" env -i PATH=/usr/bin:/bin HOME="$T/home" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 T="$T" EKX_HOLD="${EKX_HOLD:-}" \
   setsid -w timeout 600 dbus-run-session -- bash -c 'ps -o sid= $$ | tr -d " " >"$T/session"; . "$T/session.sh"' \

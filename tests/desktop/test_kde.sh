@@ -8,14 +8,10 @@
 #   test_kde.sh EKRANIX BUILD
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() {
-  [ "${EKX_REQUIRE_ALL:-}" != 1 ] || fail "skipped after every tool was installed: $*"
-  echo "SKIP: $*"
-  exit 77
-}
-
 here=$(cd "$(dirname "$0")" && pwd)
+# Inside the session, lib.sh's helpers alone: the folder is the outer run's.
+[ "${1:-}" != --inside ] || E2E_HELPERS_ONLY=1
+. "$here/../e2e/lib.sh"
 
 if [ "${1:-}" != --inside ]; then
   for cmd in kwin_wayland spectacle wl-copy wl-paste dbus-run-session dbus-monitor gdbus convert compare identify \
@@ -27,23 +23,9 @@ if [ "${1:-}" != --inside ]; then
   [ -f "$kde_portal" ] || skip "xdg-desktop-portal-kde is not installed"
   T=$(realpath "$(mktemp -d)")
   cleanup() {
-    # Everything the session started shares its session id, whoever started
-    # it (the bus activates some services itself): ended by pid.
-    local sid pids
-    sid=$(cat "$T/session" 2>/dev/null || true)
-    if [ -n "$sid" ]; then
-      for _ in $(seq 30); do
-        pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-        [ -n "$pids" ] || break
-        # shellcheck disable=SC2086
-        kill $pids 2>/dev/null || true
-        sleep 0.1
-      done
-      pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-      # shellcheck disable=SC2086
-      [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
-    fi
-    if [ -n "${WL_KEEP:-}" ]; then echo "kept $T" >&2; else rm -rf "$T"; fi
+    # Everything the session started shares its session id.
+    end_session "$(cat "$T/session" 2>/dev/null || true)" "$T"
+    e2e_cleanup
   }
   trap cleanup EXIT
   mkdir -p "$T/bin" "$T/run" "$T/home"
@@ -74,12 +56,10 @@ mkdir -p "$T/shots"
 
 # wait_for WHAT SECONDS COMMAND...: until the command succeeds, bounded.
 wait_for() {
-  local what=$1 tenths=$(($2 * 10))
+  local what=$1 seconds=$2
   shift 2
-  for _ in $(seq "$tenths"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "$what: not ready after $((tenths / 10)) s"
+  until_true -s "$seconds" "$@" >/dev/null 2>&1 || fail "$what: not ready after $seconds s"
 }
-owned() { gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true; }
 
 # Notifications of our own: a server the bus would start (dunst...) shows
 # popups that land in the next picture.
@@ -239,8 +219,7 @@ fi
 # where --list-screens places it, the window at the scale it is shown.
 kill "$window_pid" "$kwin_pid" 2>/dev/null || true
 wait "$window_pid" "$kwin_pid" 2>/dev/null || true
-wait_for "KWin's end" 10 bash -c '! gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-  -m org.freedesktop.DBus.NameHasOwner org.kde.KWin | grep -q true'
+wait_for "KWin's end" 10 eval '! owned org.kde.KWin'
 start_kwin ekx-kde-2 --width 960 --height 540 --output-count 2 --scale 2
 show_window
 run "$E" --list-screens

@@ -1,17 +1,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for end-to-end tests: a private X server (and window manager) of
 # their own, stopped at the end; a private working folder.
-set -euo pipefail
-
-E2E_PIDS=()
-E2E_TMP=$(mktemp -d)
-chmod 700 "$E2E_TMP"
+# A script that runs inside a session a test started sources it with
+# E2E_HELPERS_ONLY=1: the functions alone, no folder, no trap, its shell
+# options left as they are.
+if [ -z "${E2E_HELPERS_ONLY:-}" ]; then
+  set -euo pipefail
+  E2E_PIDS=()
+  E2E_TMP=$(mktemp -d)
+  chmod 700 "$E2E_TMP"
+  trap e2e_cleanup EXIT
+fi
 e2e_cleanup() {
   for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${E2E_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$E2E_TMP"
 }
-trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -21,6 +25,114 @@ skip() {
   [ "${EKX_REQUIRE_ALL:-}" != 1 ] || fail "skipped after every tool was installed: $*"
   echo "SKIP: $*"
   exit 77
+}
+
+# until_true [-s SECONDS] COMMAND...: runs the command every tenth of a
+# second until it succeeds (status 0), for 15 seconds unless told; status 1
+# if it never did.
+until_true() {
+  local tenths=150
+  if [ "$1" = -s ]; then
+    tenths=$(($2 * 10))
+    shift 2
+  fi
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# until_still TRIES PAUSE FILE SHOOT...: the screen pictured by
+# `SHOOT... FILE` again and again, PAUSE seconds apart, until two pictures
+# running are alike, the last left in FILE; status 1 if they never were.
+until_still() {
+  local tries=$1 pause=$2 file=$3 again
+  shift 3
+  again="${file%.*}-again.${file##*.}"
+  "$@" "$file" || return 1
+  for _ in $(seq "$tries"); do
+    sleep "$pause"
+    "$@" "$again" || return 1
+    cmp -s "$file" "$again" && return 0
+    mv "$again" "$file"
+  done
+  return 1
+}
+
+# gone PID: that process has ended (a zombie has).
+gone() { [ ! -e "/proc/$1" ] || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+
+# owned NAME: the bus (the session's) has a connection owning that name.
+owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+
+# end_session SID [FOLDER]: ends every process of that session id, whoever
+# started it (a bus activates services itself): by pid, then with -9 what is
+# left. FOLDER, the session's, goes too, unless WL_KEEP is set (kept with
+# its logs, for a look after a failure); a file system left mounted in it
+# (the document portal's, of a killed session) is unmounted first.
+session_pids() { ps -e -o pid=,sid= | awk -v s="$1" '$2 == s { print $1 }'; }
+end_session() {
+  local sid=$1 folder=${2:-} pids mount
+  if [ -n "$sid" ]; then
+    for _ in $(seq 30); do
+      pids=$(session_pids "$sid")
+      [ -n "$pids" ] || break
+      # shellcheck disable=SC2086
+      kill $pids 2>/dev/null || true
+      sleep 0.1
+    done
+    pids=$(session_pids "$sid")
+    # shellcheck disable=SC2086
+    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
+  fi
+  [ -n "$folder" ] || return 0
+  if [ -n "${WL_KEEP:-}" ]; then
+    echo "kept $folder" >&2
+    return 0
+  fi
+  awk -v d="$folder/" 'index($2, d) == 1 { print $2 }' /proc/mounts 2>/dev/null | while read -r mount; do
+    fusermount3 -u "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
+  done
+  rm -rf "$folder"
+}
+
+# private_bus [LISTEN]: a session bus of the test's own, which can start no
+# service, listening where told (a socket in $E2E_TMP unless told); its
+# address exported, its pid in $bus_pid.
+private_bus() {
+  cat >"$E2E_TMP/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>${1:-unix:dir=$E2E_TMP}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  mkfifo "$E2E_TMP/bus-address"
+  dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=5 5>"$E2E_TMP/bus-address" &
+  bus_pid=$!
+  E2E_PIDS+=($bus_pid)
+  read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# running_copies BINARY: the pids of that program still running for this
+# test (its folder in their environment), one a line.
+running_copies() {
+  local p real
+  real=$(readlink -f "$1")
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$real" ] || continue
+    grep -qa "$E2E_TMP" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
+  done
+  return 0
 }
 
 # same_pixels FILE EXPECTED: the two pictures hold the same pixels (ImageMagick).
@@ -82,8 +194,7 @@ start_x() {
     E2E_PIDS+=($!)
     # A window mapped before the manager runs is never managed (no frame,
     # no focus): nothing starts before it has announced itself.
-    for _ in $(seq 1 100); do wm_ready && break; sleep 0.1; done
-    wm_ready || fail "openbox did not start on $DISPLAY"
+    until_true -s 10 wm_ready || fail "openbox did not start on $DISPLAY"
   fi
 }
 

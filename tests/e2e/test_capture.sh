@@ -56,7 +56,7 @@ file=$(working_file ekranixo.bmp) || fail "no window capture"
 sleep 0.5
 same_pixels "$file" "$expected"
 kill "$message"
-for _ in $(seq 1 50); do xdotool search --name '^xmessage$' >/dev/null 2>&1 || break; sleep 0.1; done
+until_true -s 5 eval '! xdotool search --name "^xmessage$" >/dev/null 2>&1' || true
 rm -f "$file"
 sleep 0.5
 
@@ -65,10 +65,7 @@ xdotool windowactivate --sync "$win" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$win")"
 click_button 87
 # The overlay is up when a window covers the whole screen.
-for _ in $(seq 1 100); do
-  xwininfo -root -children | grep -q '1024x768+0+0' && break
-  sleep 0.1
-done
+until_true -s 10 eval 'xwininfo -root -children | grep -q 1024x768+0+0' || true
 sleep 0.3
 xdotool mousemove 300 250 mousedown 1 mousemove 200 200 mousemove 120 100 mouseup 1
 file=$(working_file ekranixo.bmp) || fail "no zone capture"

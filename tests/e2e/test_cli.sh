@@ -204,6 +204,5 @@ win=$(wait_window 'Ekranix 2 Beta 55') || fail "-e: no window"
 file=$(working_file ekranixo.bmp) || fail "-e: no working file"
 same_pixels "$file" "$E2E_TMP/region.png"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-for _ in $(seq 1 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$editor" 2>/dev/null && fail "-e: still running after close"
+until_true -s 5 gone "$editor" || fail "-e: still running after close"
 echo "cli: ok"

@@ -43,8 +43,7 @@ xclip -o -selection clipboard -t image/png >clip.png || fail "nothing on the cli
 [ "$(identify -format '%wx%h' clip.png)" = 32x24 ] || fail "wrong picture on the clipboard"
 echo other | xclip -i -selection clipboard -loops 1 &
 E2E_PIDS+=($!)
-for _ in $(seq 1 100); do kill -0 "$helper" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$helper" 2>/dev/null && fail "the helper still runs after losing the clipboard"
+until_true -s 10 gone "$helper" || fail "the helper still runs after losing the clipboard"
 [ -z "$(ls -A "$XDG_RUNTIME_DIR/ekranix")" ] || fail "left in the working folder: $(ls -AR "$XDG_RUNTIME_DIR/ekranix")"
 
 # 3. A link given with -o stays a link to a file that is now the capture.
@@ -95,8 +94,7 @@ for mode in unnamed fallback; do
       >/dev/null 2>&1 &
     pid=$!
     E2E_PIDS+=($pid)
-    for _ in $(seq 1 200); do [ -e stalled ] && break; sleep 0.05; done
-    [ -e stalled ] || fail "$mode: the save never started writing"
+    until_true -s 10 test -e stalled || fail "$mode: the save never started writing"
     [ -z "$(numbered)" ] || fail "$mode: a numbered file exists before its data: $(numbered)"
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true

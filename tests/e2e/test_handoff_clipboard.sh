@@ -21,14 +21,13 @@ click_button() { # left edge of the toolbar button
 }
 
 click_button 3   # the desktop
-for _ in $(seq 1 100); do ls "$XDG_RUNTIME_DIR"/ekranix/instance-*/ekranixo.bmp >/dev/null 2>&1 && break; sleep 0.1; done
+until_true -s 10 eval 'ls "$XDG_RUNTIME_DIR"/ekranix/instance-*/ekranixo.bmp >/dev/null 2>&1' || true
 sleep 0.5
 click_button 171 # copy
-for _ in $(seq 1 50); do xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png && break; sleep 0.1; done
+until_true -s 5 eval 'xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png' || true
 
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "still running after close"
+until_true -s 10 gone "$app" || fail "still running after close"
 
 xclip -o -selection clipboard -t image/png > "$E2E_TMP/after.png" || fail "nothing on the clipboard after quit"
 diff=$(compare -metric AE "$E2E_TMP/after.png" "$pattern" null: 2>&1) || true

@@ -15,27 +15,9 @@ pattern=$E2E_TMP/pattern.png
 convert -size 320x240 gradient:red-blue -depth 8 "PNG24:$pattern"
 display -window root "$pattern" 2>/dev/null || true
 
-# A bus of our own, with no service that could be started on demand.
-cat >"$E2E_TMP/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-mkfifo "$E2E_TMP/bus-address"
-dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=5 5>"$E2E_TMP/bus-address" &
-bus_pid=$!
-E2E_PIDS+=($bus_pid)
-read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
-export DBUS_SESSION_BUS_ADDRESS
+# A bus of our own, with no service that could be started on demand, where
+# the user's bus socket lies.
+private_bus "unix:path=$XDG_RUNTIME_DIR/bus"
 
 # The desktop's program for pictures and folders, which the buttons start
 # through GIO.
@@ -44,13 +26,6 @@ fake_opener
 # A Pictures folder whose name needs escaping in markup.
 printf 'XDG_PICTURES_DIR="$HOME/A&B"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
-until_true() { # command...: waits (boundedly) until it succeeds
-  for _ in $(seq 1 150); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-owned() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null | grep -q true; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
 log=$E2E_TMP/notes
 fake=
 start_fake() { # capabilities [options...]
@@ -60,14 +35,14 @@ start_fake() { # capabilities [options...]
   /usr/bin/python3 "$here/fake_notifications.py" --caps "$@" --log "$log" &
   fake=$!
   E2E_PIDS+=($fake)
-  until_true owned || fail "the stand-in server did not start"
+  until_true owned org.freedesktop.Notifications || fail "the stand-in server did not start"
 }
 stop_fake() {
   [ -n "$fake" ] || return 0
   kill "$fake"
   wait "$fake" 2>/dev/null || true
   fake=
-  until_true eval '! owned' || fail "the stand-in server did not stop"
+  until_true eval '! owned org.freedesktop.Notifications' || fail "the stand-in server did not stop"
 }
 read_note() { # n: the n-th notification's arguments as note_NAME variables
   eval "$(/usr/bin/python3 -c 'import json, shlex, sys
@@ -81,7 +56,6 @@ answer() { gdbus call --session --dest org.freedesktop.Notifications --object-pa
   --method org.ekranix.Test.Answer "$1" >/dev/null; }
 # The processes started by this test, other than those it started itself:
 # pids listed, one line each with its command name.
-real_binary=$(readlink -f "$binary")
 strangers() {
   /usr/bin/python3 - "$E2E_TMP" "$$" "${E2E_PIDS[@]}" <<'PY'
 import os, sys
@@ -98,14 +72,7 @@ PY
 }
 # Our program's processes still running for this test (the captures have
 # returned: helpers).
-helpers() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$real_binary" ] || continue
-    grep -qa "$E2E_TMP" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
-  done
-  return 0
-}
+helpers() { running_copies "$binary"; }
 
 # capabilities | file manager | answer | region | buttons | what is opened or shown | thumbnail
 while IFS='|' read -r caps manager answer region buttons opened thumb; do

@@ -7,42 +7,12 @@
 binary=$1
 command -v dunst >/dev/null && command -v dunstctl >/dev/null || { echo "SKIP: dunst missing"; exit 77; }
 start_x 640x480
-real_binary=$(readlink -f "$binary")
 
-cat >"$E2E_TMP/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$E2E_TMP</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-mkfifo "$E2E_TMP/bus-address"
-dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=5 5>"$E2E_TMP/bus-address" &
-bus_pid=$!
-E2E_PIDS+=($bus_pid)
-read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/bus-address"
-export DBUS_SESSION_BUS_ADDRESS
+private_bus
 
 fake_opener
 
-until_true() { for _ in $(seq 1 150); do "$@" && return 0; sleep 0.1; done; return 1; }
-owned() { gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null | grep -q true; }
-helpers() {
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$real_binary" ] || continue
-    grep -qa "$E2E_TMP" "$p/environ" 2>/dev/null && echo "${p#/proc/}"
-  done
-  return 0
-}
+helpers() { running_copies "$binary"; }
 count() { [ "$(helpers | wc -l)" = "$1" ]; }
 displayed() { [ "$(dunstctl count displayed 2>/dev/null)" = "$1" ]; }
 
@@ -64,7 +34,7 @@ start_dunst() {
   dunst -config "$E2E_TMP/dunstrc" >"$E2E_TMP/dunst.log" 2>&1 &
   dunst_pid=$!
   E2E_PIDS+=($dunst_pid)
-  until_true owned || fail "dunst did not start: $(cat "$E2E_TMP/dunst.log")"
+  until_true owned org.freedesktop.Notifications || fail "dunst did not start: $(cat "$E2E_TMP/dunst.log")"
 }
 start_dunst
 

@@ -93,8 +93,7 @@ for file in picture.png picture.jpg bmp-named.png; do
     same_pixels "$shown" "$E2E_TMP/picture.png"
   fi
   xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-  for _ in $(seq 1 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$editor" 2>/dev/null && fail "$file: still running after close"
+  until_true -s 5 gone "$editor" || fail "$file: still running after close"
 done
 # Several files, as a file manager may hand them: the first one opens, and
 # the program says the others were left.

@@ -61,7 +61,6 @@ done
 same_pixels "$shown" expected.bmp
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "runs.bmp: no window"
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-for _ in $(seq 1 300); do kill -0 "$editor" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$editor" 2>/dev/null && fail "runs.bmp: still running after close"
+until_true -s 60 gone "$editor" || fail "runs.bmp: still running after close"
 memcheck opened.log
 echo "open file under memcheck: ok"

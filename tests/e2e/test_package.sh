@@ -65,7 +65,7 @@ region_capture() { # binary: a --region capture on a virtual display, read back
   shown=$(working_file ekranixo.bmp) || fail "the file is not in the window"
   same_pixels "$shown" "$E2E_TMP/open me.png"
   kill "$pid"
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  until_true -s 5 gone "$pid" || true
   # Without options the window comes up: the windows' module is found.
   "$1" &
   E2E_PIDS+=($!)

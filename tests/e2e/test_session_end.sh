@@ -28,15 +28,13 @@ start_program() {
   sleep 0.3
   eval "$(xdotool getwindowgeometry --shell "$win")"
   xdotool mousemove $((X + 23)) $((Y + 20)) click 1 # "Capturer le bureau"
-  for _ in $(seq 1 100); do [ -n "$(working_files)" ] && break; sleep 0.1; done
-  [ -n "$(working_files)" ] || fail "no working file written"
+  until_true -s 10 eval '[ -n "$(working_files)" ]' || fail "no working file written"
   sleep 0.3
 }
 
 # Waits for the program's end; its exit status in $status.
 wait_end() {
-  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$app" 2>/dev/null; then
+  if ! until_true -s 10 gone "$app"; then
     kill -KILL "$app"
     fail "$1: still running"
   fi
@@ -87,8 +85,7 @@ dialog=$(wait_window "Enregistrer la capture d'écran") || fail "save: no save d
 sleep 0.5
 xdotool windowactivate --sync "$dialog" key --clearmodifiers ctrl+a type "$saves/whole.png"
 xdotool key --clearmodifiers Return
-for _ in $(seq 1 100); do [ -e "$saves.held" ] && break; sleep 0.1; done
-[ -e "$saves.held" ] || fail "save: the file was never written ($(cat "$E2E_TMP/err.txt"))"
+until_true -s 10 test -e "$saves.held" || fail "save: the file was never written ($(cat "$E2E_TMP/err.txt"))"
 kill -KILL "$xserver"
 sleep 1 # Qt has seen its connection break by now
 touch "$saves.go"

@@ -27,8 +27,7 @@ xdotool mousemove $((X + 3 + 20)) $((Y + 20)) click 1 # the desktop
 working_file ekranixo.bmp >/dev/null || fail "no capture"
 sleep 0.5
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "still running after close"
+until_true -s 5 gone "$app" || fail "still running after close"
 [ -z "$(ls -d "$work"/instance-* 2>/dev/null)" ] || fail "working files left behind: $(ls -R "$work")"
 [ -e "$work/notes.txt" ] || fail "deleted a file that is not ours"
 echo "startup: ok"

@@ -34,14 +34,14 @@ got=$("$binary" -f --hide 0,250,1024,100 -o "$out/hidden.png" --text) || fail "-
 [ "$got" = "$first" ] || fail "the hidden line was read: $got"
 convert "$screen" -fill black -draw "rectangle 0,250 1023,349" "PNG24:$E2E_TMP/hidden.png"
 same_pixels "$out/hidden.png" "$E2E_TMP/hidden.png"
-# Repeated, in both forms, after -w (in the resized picture's pixels).
+# Repeated, in both forms, after -w (in the resized picture's pixels): the
+# resized capture with those zones black, the one past the edge cut there.
+# (The program's own resize, not ImageMagick's, whose pixels differ.)
 "$binary" -f -w 512 --hide 10,10,20,20 --hide 5x6+500+380 -o "$out/small.png" >/dev/null || fail "-w --hide"
-convert "$screen" -resize 512x384 -fill black -draw "rectangle 10,10 29,29" -draw "rectangle 500,380 504,383" \
+"$binary" -f -w 512 -o "$out/small-shown.png" >/dev/null || fail "-w"
+convert "$out/small-shown.png" -fill black -draw "rectangle 10,10 29,29" -draw "rectangle 500,380 504,383" \
   "PNG24:$E2E_TMP/small-expected.png"
-[ "$(convert "$out/small.png" -crop 20x20+10+10 -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" = 0 ] ||
-  fail "-w --hide: the first zone is not black"
-[ "$(convert "$out/small.png" -crop 5x4+500+380 -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" = 0 ] ||
-  fail "-w --hide: the zone at the edge is not black"
+same_pixels "$out/small.png" "$E2E_TMP/small-expected.png"
 
 # -c --text: the text on the clipboard once we have quit, nothing on standard output.
 got=$("$binary" -f -c --text --no-notify) || fail "-c --text failed"

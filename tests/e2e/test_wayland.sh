@@ -31,7 +31,7 @@ cat >"$T/bare.conf" <<C
 </busconfig>
 C
 dbus-daemon --config-file="$T/bare.conf" --nofork >/dev/null 2>&1 &
-for _ in $(seq 50); do [ -S "$T/bare-bus" ] && break; sleep 0.1; done
+until_true -s 5 test -S "$T/bare-bus"
 # No grim on PATH: the portal's route.
 mkdir "$T/nogrim"
 # grim as the program runs it, its arguments written down.
@@ -75,10 +75,7 @@ ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
 grim -g "50,60 200x100" "$T/grim-zone.png"
 QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay "$binary" -s -o "$T/zone.png" >"$T/zone.out" 2>"$T/zone.err" &
 zone=$!
-for _ in $(seq 100); do
-  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ] && break
-  sleep 0.1
-done
+until_true -s 10 eval 'id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ]'
 sleep 0.5
 DISPLAY=$xdisplay xdotool mousemove 50 60 mousedown 1 mousemove 150 110 mousemove 250 160 mouseup 1
 wait "$zone"; echo "$?" >"$T/zone.status"
@@ -89,10 +86,7 @@ wait "$zone"; echo "$?" >"$T/zone.status"
 # portal's, not the black X11 root.
 QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/window.out" 2>"$T/window.err" &
 window=$!
-for _ in $(seq 100); do
-  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
-  sleep 0.1
-done
+until_true -s 10 eval 'id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ]'
 # Floating, so that tiling does not resize it under the pointer.
 swaymsg "[pid=$window] floating enable, move absolute position 0 0" >/dev/null
 # A click may come before the window takes pointer events: clicked again
@@ -100,11 +94,7 @@ swaymsg "[pid=$window] floating enable, move absolute position 0 0" >/dev/null
 for _ in $(seq 10); do
   sleep 0.5
   DISPLAY=$xdisplay xdotool mousemove --window "$id" 24 21 click 1
-  for _ in $(seq 20); do
-    grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path '*/instance-*/ekranixo.bmp' -size +0 2>/dev/null | head -1)
-    [ -n "$grab" ] && break
-    sleep 0.1
-  done
+  until_true -s 2 eval 'grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path "*/instance-*/ekranixo.bmp" -size +0 2>/dev/null | head -1) && [ -n "$grab" ]'
   [ -n "$grab" ] && sleep 0.2 && cp "$grab" "$T/window.bmp" && break
 done
 # Its copy outlives it: copied, the window closed by the compositor, the
@@ -112,7 +102,7 @@ done
 DISPLAY=$xdisplay xdotool mousemove --window "$id" 192 21 click 1
 sleep 0.5
 swaymsg "[pid=$window] kill" >/dev/null
-for _ in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+until_true -s 5 gone "$window"
 kill "$window" 2>/dev/null
 wait "$window" 2>/dev/null
 timeout 10 wl-paste --type image/png >"$T/window-clip.png" 2>"$T/window-clip.err"
@@ -122,10 +112,7 @@ wl-copy --clear
 # frozen picture one to one (a tiled window would be framed and shifted).
 "$binary" -s -o "$T/overlay-zone.png" >/dev/null 2>&1 &
 zone=$!
-for _ in $(seq 100); do
-  swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
-  sleep 0.1
-done
+until_true -s 10 eval 'swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone,"'
 sleep 1
 grim "$T/overlay.png"
 kill "$zone"; wait "$zone" 2>/dev/null
@@ -137,7 +124,7 @@ mkfifo "$T/pointer.fifo"
 "$T/bin/wayland-pointer" <"$T/pointer.fifo" >"$T/pointer.out" 2>"$T/pointer.err" &
 pointer=$!
 exec 3>"$T/pointer.fifo"
-for _ in $(seq 50); do [ -s "$T/pointer.out" ] && break; sleep 0.1; done
+until_true -s 5 test -s "$T/pointer.out"
 echo "move 620 470 640 480" >&3
 # The pointer where it is asked for, drawn by grim as grim draws it.
 sleep 0.5
@@ -145,13 +132,10 @@ grim -c "$T/grim-pointer.png"
 run pointer env PATH="$T/spy:$PATH" "$binary" -f -p -o "$T/pointer.png"
 "$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
 zone=$!
-for _ in $(seq 100); do
-  swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone," && break
-  sleep 0.1
-done
+until_true -s 10 eval 'swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone,"'
 printf '%s\n' "move 50 60 640 480" press "move 150 110 640 480" "move 250 160 640 480" release >&3
 exec 3>&-
-for _ in $(seq 100); do kill -0 "$zone" 2>/dev/null || break; sleep 0.1; done
+until_true -s 10 gone "$zone"
 kill "$zone" 2>/dev/null
 wait "$zone"; echo "$?" >"$T/native-zone.status"
 wait "$pointer"
@@ -160,17 +144,11 @@ wait "$pointer"
 # with the focus; its frame (sway's rectangle and the title bar above it)
 # read by grim, at scale 1 and 2.
 settle() { # until the screen shows the same picture twice running
-  grim "$T/settle-a.png"
-  for _ in $(seq 50); do
-    sleep 0.1
-    grim "$T/settle-b.png"
-    cmp -s "$T/settle-a.png" "$T/settle-b.png" && return
-    mv "$T/settle-b.png" "$T/settle-a.png"
-  done
+  until_still 50 0.1 "$T/settle.png" grim
 }
 DISPLAY=$xdisplay xmessage -geometry 200x100 "Ekranix" >/dev/null 2>&1 &
 message=$!
-for _ in $(seq 100); do swaymsg -t get_tree 2>/dev/null | grep -q '"class": "Xmessage"' && break; sleep 0.1; done
+until_true -s 10 eval 'swaymsg -t get_tree 2>/dev/null | grep -q "\"class\": \"Xmessage\""'
 swaymsg '[class="Xmessage"] floating enable, move absolute position 100 80, focus' >/dev/null
 active_window() { # phase
   settle
@@ -185,23 +163,16 @@ active_window 1
 touch "$T/active-mark"
 QT_QPA_PLATFORM=xcb DISPLAY=$xdisplay XDG_CONFIG_HOME=$T/window-config "$binary" >"$T/gui-active.out" 2>"$T/gui-active.err" &
 window=$!
-for _ in $(seq 100); do
-  id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ] && break
-  sleep 0.1
-done
+until_true -s 10 eval 'id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$window" --name Ekranix 2>/dev/null | head -1) && [ -n "$id" ]'
 swaymsg "[pid=$window] floating enable, move absolute position 300 200" >/dev/null
 for _ in $(seq 10); do
   sleep 0.5
   DISPLAY=$xdisplay xdotool mousemove --window "$id" 66 21 click 1
-  for _ in $(seq 20); do
-    grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path '*/instance-*/ekranixo.bmp' -newer "$T/active-mark" -size +0 2>/dev/null | head -1)
-    [ -n "$grab" ] && break
-    sleep 0.1
-  done
+  until_true -s 2 eval 'grab=$(find "$XDG_RUNTIME_DIR/ekranix" -path "*/instance-*/ekranixo.bmp" -newer "$T/active-mark" -size +0 2>/dev/null | head -1) && [ -n "$grab" ]'
   [ -n "$grab" ] && sleep 0.2 && cp "$grab" "$T/gui-active.bmp" && break
 done
 swaymsg "[pid=$window] kill" >/dev/null
-for _ in $(seq 50); do kill -0 "$window" 2>/dev/null || break; sleep 0.1; done
+until_true -s 5 gone "$window"
 kill "$window" 2>/dev/null
 wait "$window" 2>/dev/null
 swaymsg '[class="Xmessage"] focus' >/dev/null
@@ -223,13 +194,7 @@ screens() { # phase
   local p=$1
   # The new layout is drawn once swaybg has drawn each output again: the
   # same picture twice running.
-  grim "$T/grim-$p.png"
-  for _ in $(seq 50); do
-    sleep 0.1
-    grim "$T/grim-$p-again.png"
-    cmp -s "$T/grim-$p.png" "$T/grim-$p-again.png" && break
-    mv "$T/grim-$p-again.png" "$T/grim-$p.png"
-  done
+  until_still 50 0.1 "$T/grim-$p.png" grim
   # Where the scales differ, grim's picture has a coarser output's edge
   # partly transparent: its PPM gives those pixels over black, as ours.
   grim -t ppm "$T/grim-$p.ppm"

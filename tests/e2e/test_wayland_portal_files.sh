@@ -39,11 +39,7 @@ portal() { # the stand-in's options
   stand_in=$!
   # Asked of the bus, not of the portal: a call to the portal's name would
   # start the installed one.
-  for _ in $(seq 100); do
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-      --method org.freedesktop.DBus.GetNameOwner org.freedesktop.portal.Desktop >/dev/null 2>&1 && return
-    sleep 0.1
-  done
+  until_true -s 10 owned org.freedesktop.portal.Desktop
 }
 stop() { kill "$stand_in" 2>/dev/null; wait "$stand_in" 2>/dev/null; }
 

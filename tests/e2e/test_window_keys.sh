@@ -37,8 +37,7 @@ E2E_PIDS+=($!)
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
 front() {
   xdotool windowactivate --sync "$win" 2>/dev/null || true
-  for _ in $(seq 1 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ] && return; sleep 0.1; done
-  fail "the main window did not come to the front"
+  until_true -s 5 eval '[ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ]' || fail "the main window did not come to the front"
 }
 overlays() { # how many shown windows cover the screen
   local id n=0
@@ -48,8 +47,8 @@ overlays() { # how many shown windows cover the screen
   echo $n
 }
 wait_overlay() { # COUNT
-  for _ in $(seq 1 100); do [ "$(overlays)" = "$1" ] && return 0; sleep 0.1; done
-  return 1
+  local count=$1
+  until_true -s 10 eval '[ "$(overlays)" = "$count" ]'
 }
 cancel_zone() {
   sleep 0.3 # the overlay takes the keyboard once shown
@@ -70,7 +69,8 @@ front
 
 # openbox takes Print and Alt+Print.
 scrot_runs() { # COUNT: waits until scrot has run that many times
-  for _ in $(seq 1 100); do [ "$(cat "$E2E_TMP/scrot.log" 2>/dev/null | wc -l)" = "$1" ] && return; sleep 0.1; done
+  local count=$1
+  until_true -s 10 eval '[ "$(cat "$E2E_TMP/scrot.log" 2>/dev/null | wc -l)" = "$count" ]' || true
 }
 xdotool key Print
 scrot_runs 1
@@ -122,12 +122,7 @@ old_wm=${E2E_PIDS[1]}
 old_check=$(xprop -root _NET_SUPPORTING_WM_CHECK)
 openbox --replace >"$E2E_TMP/openbox.log" 2>&1 &
 E2E_PIDS+=($!)
-gone() { [ ! -e "/proc/$1" ] || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
-for _ in $(seq 1 100); do
-  gone "$old_wm" && [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready && break
-  sleep 0.1
-done
-gone "$old_wm" && [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready \
+until_true -s 10 eval 'gone "$old_wm" && [ "$(xprop -root _NET_SUPPORTING_WM_CHECK)" != "$old_check" ] && wm_ready' \
   || fail "openbox did not restart with $user_rc"
 for _ in $(seq 1 50); do
   xdotool key super+F12
@@ -136,10 +131,8 @@ for _ in $(seq 1 50); do
 done
 [ -e "$E2E_TMP/keys-ready" ] || fail "openbox did not take the keys of $user_rc"
 pictures() { # COUNT: waits for that many captures in the Pictures folder
-  for _ in $(seq 1 100); do
-    [ "$(find "$HOME/Pictures" -name 'Capture_*.png' 2>/dev/null | wc -l)" = "$1" ] && return 0
-    sleep 0.1
-  done
+  local count=$1
+  until_true -s 10 eval '[ "$(find "$HOME/Pictures" -name "Capture_*.png" 2>/dev/null | wc -l)" = "$count" ]' && return 0
   fail "$1 captures expected in Pictures: $(ls "$HOME/Pictures" 2>&1); scrot: $(cat "$E2E_TMP/scrot.log"); openbox: $(cat "$E2E_TMP/openbox.log")"
 }
 xdotool key Print

@@ -46,10 +46,7 @@ rm -f "$file"
 # zone dragged on it there is that part of the screen.
 sleep 0.5
 click_button 87
-for _ in $(seq 1 100); do
-  xwininfo -root -children | grep -q '1600x600+0+0' && break
-  sleep 0.1
-done
+until_true -s 10 eval 'xwininfo -root -children | grep -q 1600x600+0+0' || true
 sleep 0.5
 import -window root -crop 200x150+900+100 +repage "PNG24:$E2E_TMP/overlay.png"
 same_pixels "$E2E_TMP/overlay.png" "$(crop 200x150+900+100 zone)"

@@ -8,38 +8,18 @@
 # Outside:  wl_prepare BINARY SIZE   (sets T, WL_BIN: the program's copy)
 #           wl_run SCRIPT            (SCRIPT, in $T, runs inside the session)
 # Inside:   . "$T/wayland_lib.sh"; wl_start SIZE; wl_start_portals
+# The helpers of lib.sh come along (inside, copied beside it, alone).
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 set -euo pipefail
 
 WL_COMMANDS=(sway swaybg swaymsg grim jq xmessage pipewire Xwayland dbus-run-session dbus-daemon gdbus convert compare runuser
              setsid xdotool wl-copy wl-paste
              /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr /usr/libexec/xdg-desktop-portal-gtk)
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() {
-  [ "${EKX_REQUIRE_ALL:-}" != 1 ] || fail "skipped after every tool was installed: $*"
-  echo "SKIP: $*"
-  exit 77
-}
-
 wl_cleanup() {
-  # Everything the session started shares its session id, whoever started
-  # it (the bus activates some services itself).
-  local sid pids
-  sid=$(cat "$T/session" 2>/dev/null || true)
-  if [ -n "$sid" ]; then
-    for _ in $(seq 30); do
-      pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-      [ -n "$pids" ] || break
-      # shellcheck disable=SC2086
-      kill $pids 2>/dev/null || true
-      sleep 0.1
-    done
-    pids=$(ps -e -o pid=,sid= | awk -v s="$sid" '$2 == s { print $1 }')
-    # shellcheck disable=SC2086
-    [ -z "$pids" ] || kill -9 $pids 2>/dev/null || true
-  fi
-  # WL_KEEP=1: the folder stays, with the logs, for a look after a failure.
-  if [ -n "${WL_KEEP:-}" ]; then echo "kept $T" >&2; else rm -rf "$T"; fi
+  # Everything the session started shares its session id.
+  end_session "$(cat "$T/session" 2>/dev/null || true)" "$T"
+  e2e_cleanup
 }
 
 wl_prepare() { # binary size
@@ -60,6 +40,7 @@ wl_prepare() { # binary size
   cp "$(readlink -f "$1")" "$T/bin/ekranix"
   cp "$(dirname "$(readlink -f "$1")")/ekranix-gui.so" "$T/bin/"
   cp "${BASH_SOURCE[0]}" "$T/wayland_lib.sh"
+  cp "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$T/lib.sh"
   WL_BIN=$T/bin/ekranix
   # The sanitizers' settings go along (the session starts from an empty
   # environment), their suppressions copied where the session's user reads them.
@@ -82,7 +63,7 @@ wl_prepare() { # binary size
 
 wl_run() { # script (in $T)
   "${WL_RUNAS[@]}" env -i PATH=/usr/bin:/bin HOME="$T" XDG_RUNTIME_DIR="$T/runtime" LANG=C.UTF-8 "${WL_ENV[@]}" \
-    setsid -w dbus-run-session -- bash -c '. "$1/wayland_lib.sh"; set +e +o pipefail; T=$1; ps -o sid= $$ | tr -d " " >"$T/session"; . "$2"' \
+    setsid -w dbus-run-session -- bash -c 'E2E_HELPERS_ONLY=1; . "$1/wayland_lib.sh"; set +e +o pipefail; T=$1; ps -o sid= $$ | tr -d " " >"$T/session"; . "$2"' \
     wl "$T" "$T/$1" 2>"$T/session.log" &
   wait $! || true
   [ -s "$T/session" ] || fail "the session did not start"
@@ -99,7 +80,7 @@ xwayland enable
 exec sh -c 'echo "\$DISPLAY" > $T/xdisplay'
 C
   sway -c "$T/sway.conf" >"$T/sway.log" 2>&1 &
-  for _ in $(seq 100); do [ -s "$T/xdisplay" ] && ls "$XDG_RUNTIME_DIR"/wayland-? >/dev/null 2>&1 && break; sleep 0.1; done
+  until_true -s 10 eval '[ -s "$T/xdisplay" ] && ls "$XDG_RUNTIME_DIR"/wayland-? >/dev/null 2>&1'
   WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -1)")
   SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
   export WAYLAND_DISPLAY SWAYSOCK
@@ -111,9 +92,11 @@ wl_start_portals() {
   /usr/libexec/xdg-desktop-portal-gtk >"$T/xdpg.log" 2>&1 &
   /usr/libexec/xdg-desktop-portal-wlr >"$T/xdpw.log" 2>&1 &
   /usr/libexec/xdg-desktop-portal -r >"$T/xdp.log" 2>&1 &
-  for _ in $(seq 100); do
-    gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
-      --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.Screenshot version >/dev/null 2>&1 && return
-    sleep 0.1
-  done
+  until_true -s 10 portal_ready
+}
+
+# Whether the portal answers for Screenshot.
+portal_ready() {
+  gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+    --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.Screenshot version >/dev/null 2>&1
 }

@@ -4,15 +4,12 @@
 #include "core/Errors.h"
 #include "core/Limits.h"
 #include "core/platform/kwin/KWinPicture.h"
+#include "support/PipeWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -146,28 +143,9 @@ TEST(KWinPicture, AWindowIsItsOpaquePartWithoutTheTranslucentShadowAround)
 // What a writer sends on a pipe, read back with that limit.
 std::vector<std::uint8_t> ThroughPipe(std::size_t size, std::size_t limit, bool stall = false)
 {
-    ::signal(SIGPIPE, SIG_IGN);
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    std::thread writer([&, out = fds[1]] {
-        const auto body = Body(size, 7);
-        for (std::size_t at = 0; at < body.size(); at += 4093)
-            if (::write(out, body.data() + at, std::min<std::size_t>(4093, body.size() - at)) < 0)
-                break;
-        if (stall)
-            ::usleep(600 * 1000);
-        ::close(out);
-    });
-    struct Closer {
-        int fd;
-        std::thread& writer;
-        ~Closer()
-        {
-            ::close(fd);
-            writer.join();
-        }
-    } closer{fds[0], writer};
-    return ekx::ReadPipeBounded(fds[0], limit, stall ? std::chrono::milliseconds(100) : std::chrono::seconds(20));
+    using namespace std::chrono_literals;
+    const ekx::testing::PipeWriter pipe(Body(size, 7), 4093, stall ? 600ms : 0ms);
+    return ekx::ReadPipeBounded(pipe.fd(), limit, stall ? std::chrono::milliseconds(100) : std::chrono::seconds(20));
 }
 
 TEST(KWinPicture, ThePipeIsReadWholeUpToItsLimitAndNoFurther)

@@ -3,12 +3,11 @@
 // header believed only within the picture limits.
 #include "core/Errors.h"
 #include "core/Ppm.h"
+#include "support/PipeWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -32,26 +31,8 @@ Bitmap Decode(const std::string& s)
 // Through a pipe, written in pieces of `piece` bytes.
 Bitmap ReadThroughPipe(const std::string& s, std::size_t piece = 7)
 {
-    // A reader that gives up early closes the pipe on the writer.
-    ::signal(SIGPIPE, SIG_IGN);
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    std::thread writer([&] {
-        for (std::size_t at = 0; at < s.size(); at += piece)
-            if (::write(fds[1], s.data() + at, std::min(piece, s.size() - at)) < 0)
-                break;
-        ::close(fds[1]);
-    });
-    struct Closer {
-        int fd;
-        std::thread& writer;
-        ~Closer()
-        {
-            ::close(fd);
-            writer.join();
-        }
-    } closer{fds[0], writer};
-    return ekx::ReadPpm(fds[0]);
+    const ekx::testing::PipeWriter pipe(s, piece);
+    return ekx::ReadPpm(pipe.fd());
 }
 
 TEST(Ppm, ReadsRgbIntoBgrRowsWithCommentsInTheHeader)

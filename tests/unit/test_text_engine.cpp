@@ -39,13 +39,7 @@ Bitmap Rendered(const std::string& text, int pointSize, const std::filesystem::p
 
 TextReply Read(const Bitmap& picture, int dpi)
 {
-    TextRequest request;
-    request.bits = picture.bits();
-    request.width = picture.width();
-    request.height = picture.height();
-    request.stride = picture.stride();
-    request.dotsPerInch = dpi;
-    return ReadText(request);
+    return ReadText(TextRequestOf(picture, dpi));
 }
 
 } // namespace

@@ -273,6 +273,23 @@ QImage Pattern(int w, int h)
     return image;
 }
 
+// A picture for the portal to write into its answer's file, the file named
+// in a private TMPDIR (where a portal's files are believed) that goes with it.
+struct AnswerPicture {
+    AnswerPicture(int w, int h, const std::string& name) : image(Pattern(w, h)), file(tmp / name)
+    {
+        ::setenv("TMPDIR", tmp.path().c_str(), 1);
+        EXPECT_TRUE(image.save(source, "PNG"));
+    }
+    ~AnswerPicture() { ::unsetenv("TMPDIR"); }
+    QString uri() const { return QString::fromStdString("file://" + file); }
+
+    TempDir tmp;
+    const QImage image;
+    const std::string file;
+    const QString source = QString::fromStdString(tmp / "source.png");
+};
+
 void ExpectPicture(const Bitmap& picture, const QImage& image)
 {
     ASSERT_EQ(picture.width(), image.width());
@@ -284,52 +301,58 @@ void ExpectPicture(const Bitmap& picture, const QImage& image)
         }
 }
 
+// The portal's answer, a file it wrote for the request: its pixels, and the
+// file removed. The window's capture goes through the compositor's picker
+// where the session's portal has one, its picture taken as it is; elsewhere
+// nothing is asked here (the desktop is captured instead).
 TEST_F(PortalBus, AnswerGivesThePicturesPixelsAndRemovesThePortalsFile)
 {
-    TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const QImage image = Pattern(37, 21);
-    const std::string file = tmp / "out.png";
-    ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
-    portal_->writeFrom = QString::fromStdString(tmp / "source.png");
-    Serve(0, QString::fromStdString("file://" + file));
-
-    PictureScreenSource screen([] { return TakePortalScreenshot(); });
-    ExpectPicture(screen.picture(), image);
-    EXPECT_EQ(screen.desktopRect(), (Rect{0, 0, 37, 21}));
-    EXPECT_FALSE(screen.cursor());
-    EXPECT_FALSE(screen.foregroundWindowRect());
-    EXPECT_FALSE(std::filesystem::exists(file));
-    portal_->writeFrom.clear();
-    ::unsetenv("TMPDIR");
-}
-
-// The window's capture: the compositor's picker where the session's portal
-// has one, its picture taken as it is; elsewhere nothing is asked here (the
-// desktop is captured instead).
-TEST_F(PortalBus, WindowPickedInThePortalsPickerWhereItHasOne)
-{
-    TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const QImage image = Pattern(23, 17);
-    const std::string file = tmp / "out.png";
-    Serve(0, QString::fromStdString("file://" + file));
-    for (const auto& [desktops, picker] : {std::pair{"ubuntu:GNOME", true}, {"KDE", true}, {"sway", false}}) {
-        SCOPED_TRACE(desktops);
-        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
-        ::setenv("XDG_CURRENT_DESKTOP", desktops, 1);
-        const int before = portal_->requests;
-        PortalScreenSource screen;
-        const auto picked = screen.pickWindow();
-        ASSERT_EQ(picked != nullptr, picker);
-        EXPECT_EQ(portal_->requests - before, picker ? 1 : 0);
-        if (picked) {
-            EXPECT_TRUE(portal_->interactive);
-            ExpectPicture(*picked, image);
+    const AnswerPicture answer(37, 21, "out.png");
+    struct Case {
+        const char* what;
+        const char* desktops;
+        bool window, asked;
+    };
+    const Case cases[] = {
+        {"the screen", "sway", false, true},
+        {"a window, GNOME", "ubuntu:GNOME", true, true},
+        {"a window, KDE", "KDE", true, true},
+        {"a window, sway", "sway", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("XDG_CURRENT_DESKTOP", c.desktops, 1);
+        {
+            std::lock_guard<std::mutex> g(portal_->lock);
+            portal_->writeFrom = answer.source;
         }
+        Serve(0, answer.uri());
+        const int before = portal_->requests;
+        std::unique_ptr<Bitmap> picture;
+        if (c.window) {
+            PortalScreenSource screen;
+            picture = screen.pickWindow();
+        } else {
+            PictureScreenSource screen([] { return TakePortalScreenshot(); });
+            picture = std::make_unique<Bitmap>(screen.picture());
+            EXPECT_EQ(screen.desktopRect(), (Rect{0, 0, 37, 21}));
+            EXPECT_FALSE(screen.cursor());
+            EXPECT_FALSE(screen.foregroundWindowRect());
+        }
+        ASSERT_EQ(picture != nullptr, c.asked);
+        EXPECT_EQ(portal_->requests - before, c.asked ? 1 : 0);
+        if (picture) {
+            EXPECT_EQ(portal_->interactive, c.window);
+            ExpectPicture(*picture, answer.image);
+            EXPECT_FALSE(std::filesystem::exists(answer.file));
+        }
+        TearDown();
+    }
+    {
+        std::lock_guard<std::mutex> g(portal_->lock);
+        portal_->writeFrom.clear();
     }
     ::unsetenv("XDG_CURRENT_DESKTOP");
-    ::unsetenv("TMPDIR");
 }
 
 TEST_F(PortalBus, RefusalCancelsSilenceTimesOutAndMissingPortalsAreNamed)
@@ -457,11 +480,7 @@ TEST_F(PortalBus, SlowAnswerIsSaidOnceWhileWaiting)
 // picture as it is; no leaves the refusal, with how to allow again.
 TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
 {
-    TempDir tmp;
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    const QImage image = Pattern(19, 11);
-    const std::string file = tmp / "picked.png";
-    ASSERT_TRUE(image.save(QString::fromStdString(tmp / "source.png"), "PNG"));
+    const AnswerPicture answer(19, 11, "picked.png");
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         Store({"no"});
@@ -473,8 +492,8 @@ TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
         dialogs.onMessage = [&](const std::string&) {
             std::lock_guard<std::mutex> g(portal_->lock);
             portal_->code = 0;
-            portal_->uri = QString::fromStdString("file://" + file);
-            portal_->writeFrom = QString::fromStdString(tmp / "source.png");
+            portal_->uri = answer.uri();
+            portal_->writeFrom = answer.source;
         };
         std::vector<std::string> status;
         const auto grab = [&] {
@@ -484,7 +503,7 @@ TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
         if (yes) {
             const std::unique_ptr<Bitmap> picture = grab();
             EXPECT_TRUE(portal_->interactive);
-            ExpectPicture(*picture, image);
+            ExpectPicture(*picture, answer.image);
         } else {
             try {
                 grab();
@@ -504,7 +523,6 @@ TEST_F(PortalBus, RefusedDesktopCaptureOffersTheInteractiveCapture)
         }
         TearDown();
     }
-    ::unsetenv("TMPDIR");
 }
 
 // The file named by the portal, read directly.

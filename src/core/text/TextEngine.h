@@ -3,6 +3,8 @@
 // only into the text module, which the program loads when it is first asked
 // for text: Tesseract's libraries cost nothing to a capture.
 #pragma once
+#include "core/Bitmap.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,18 @@ struct TextReply {
     int lines = 0;
     std::string message; // French, for NoLanguageData and Failed
 };
+
+// The request for a 24-bit picture's text; the picture outlives it.
+inline TextRequest TextRequestOf(const Bitmap& picture, int dotsPerInch)
+{
+    TextRequest request;
+    request.bits = picture.bits();
+    request.width = picture.width();
+    request.height = picture.height();
+    request.stride = picture.stride();
+    request.dotsPerInch = dotsPerInch;
+    return request;
+}
 
 TextReply ReadText(const TextRequest& request);
 

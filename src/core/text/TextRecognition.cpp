@@ -38,12 +38,7 @@ RecognizedText RecognizeText(const Bitmap& picture, int dotsPerInch)
     PrepareTextRecognition();
     if (picture.format() != PixelFormat::pf24bit)
         throw Error("Reconnaissance du texte impossible : l'image n'est pas en couleurs 24 bits.");
-    TextRequest request;
-    request.bits = picture.bits();
-    request.width = picture.width();
-    request.height = picture.height();
-    request.stride = picture.stride();
-    request.dotsPerInch = dotsPerInch;
+    const TextRequest request = TextRequestOf(picture, dotsPerInch);
     TextReply reply;
     entry(&request, &reply);
     if (reply.status != TextReply::Read)
