@@ -19,9 +19,12 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,6 +271,18 @@ void ServeNotifications(const std::vector<std::uint8_t>& bytes, std::chrono::mil
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // A call waiting for its answer when the bus goes (the session ends) is
+    // never finished by QtDBus, whatever its timeout: the helper would wait
+    // for ever. Once the bus is gone nobody is left to answer, so the
+    // process ends there (this runs only in the helper).
+    std::mutex watching;
+    std::condition_variable_any watched;
+    std::jthread watchdog([&, bus](std::stop_token stop) {
+        std::unique_lock lock(watching);
+        while (!watched.wait_for(lock, stop, std::chrono::milliseconds(250), [&] { return stop.stop_requested(); }))
+            if (!bus.isConnected())
+                ::_exit(0);
+    });
     Notifier notifier(bus, waitLimit);
     // Ready to take others' requests before the name says we are here.
     bus.registerObject(QString::fromLatin1(kNotifierPath), &notifier, QDBusConnection::ExportScriptableSlots);

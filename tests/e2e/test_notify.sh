@@ -270,4 +270,18 @@ until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "last: helpers $(helpers)
 sleep 2 # waiting for the buttons by now
 kill "$session_bus"
 until_true eval '[ -z "$(helpers)" ]' || fail "the bus went, the helper stayed: $(helpers)"
+# The same while the helper waits for the server's answer to a call: a
+# call whose bus goes away mid-way is never finished by the D-Bus library.
+# (The stand-in server went with the last bus.)
+wait "$fake" 2>/dev/null || true
+fake=
+dbus-daemon --session --nofork --print-address=5 5>"$E2E_TMP/session-bus-address" 2>/dev/null &
+session_bus=$!
+E2E_PIDS+=($session_bus)
+read -r DBUS_SESSION_BUS_ADDRESS <"$E2E_TMP/session-bus-address"
+start_fake actions,body --hold
+"$binary" -r 0,0,10,10 -o "$E2E_TMP/held.png" >/dev/null || fail "held: status $?"
+until_true test -s "$log.held" || fail "held: the helper asked nothing"
+kill "$session_bus"
+until_true eval '[ -z "$(helpers)" ]' || fail "the bus went during a call, the helper stayed: $(helpers)"
 echo "notify: ok"
