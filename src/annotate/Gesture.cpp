@@ -84,8 +84,9 @@ void AnnotationController::MouseDown(Qt::MouseButton Button, ShiftState Shift, i
 
 void AnnotationController::MouseMove(ShiftState Shift, int X, int Y)
 {
+    Bitmap& picture = host_.document.picture();
     AnnotationState& a = state_;
-    if (host_.document.picture().empty() || a.GestureEnded)
+    if (picture.empty() || a.GestureEnded)
         return;
     DrawingSurface& canvas = a.Canvas;
     const QPoint p(X, Y);
@@ -99,35 +100,35 @@ void AnnotationController::MouseMove(ShiftState Shift, int X, int Y)
         canvas.PenWidth = host_.penWidth();
         canvas.Mode = PenMode::NotXor;
         canvas.BrushClear = true;
-        changed |= canvas.Rectangle(host_.document.picture(), a.RectAnchor, a.RectCorner);
+        changed |= canvas.Rectangle(picture, a.RectAnchor, a.RectCorner);
         a.RectCorner = p;
-        changed |= canvas.Rectangle(host_.document.picture(), a.RectAnchor, a.RectCorner);
+        changed |= canvas.Rectangle(picture, a.RectAnchor, a.RectCorner);
     }
     if ((Shift.buttons & Qt::LeftButton) && a.ActiveTool == AnnotationTool::Arrow && a.ArrowDragging) {
         canvas.Mode = PenMode::NotXor;
         canvas.MoveTo(a.ArrowStart);
-        changed |= canvas.LineTo(host_.document.picture(), a.ArrowEnd);
+        changed |= canvas.LineTo(picture, a.ArrowEnd);
         canvas.MoveTo(a.ArrowStart);
-        changed |= canvas.LineTo(host_.document.picture(), p);
+        changed |= canvas.LineTo(picture, p);
         a.ArrowEnd = p;
         canvas.Mode = PenMode::Copy;
     }
-    if (a.ActiveTool == AnnotationTool::Highlighter && Inside(host_.document.picture(), X, Y) && a.StrokeActive) {
+    if (a.ActiveTool == AnnotationTool::Highlighter && Inside(picture, X, Y) && a.StrokeActive) {
         // The square goes at the previous point, not at the pointer.
         const int w = host_.highlighterWidth();
         host_.document.SnapshotPending = true;
         Tmarqueur marker(X - a.MarkX, w);
         marker.Fill(a.HighlightColor);
         canvas.Transfer = CopyMode::SrcAnd;
-        changed |= canvas.StretchDraw(host_.document.picture(), Rect{a.MarkX, a.MarkTop, a.MarkX + w, a.MarkTop + w}, marker);
+        changed |= canvas.StretchDraw(picture, Rect{a.MarkX, a.MarkTop, a.MarkX + w, a.MarkTop + w}, marker);
         a.MarkX = X;
         a.MarkTop = Y - w;
     }
-    if (a.ActiveTool == AnnotationTool::Pen && Shift.LeftAlone() && Inside(host_.document.picture(), X, Y)) {
+    if (a.ActiveTool == AnnotationTool::Pen && Shift.LeftAlone() && Inside(picture, X, Y)) {
         canvas.PenColor = ToQColor(CheckedColour(a.PenColors));
         canvas.PenWidth = host_.penWidth();
         canvas.Mode = PenMode::Copy;
-        changed |= canvas.LineTo(host_.document.picture(), p);
+        changed |= canvas.LineTo(picture, p);
     }
     if (!changed.isEmpty())
         host_.image->updatePixels(changed);
@@ -135,7 +136,8 @@ void AnnotationController::MouseMove(ShiftState Shift, int X, int Y)
 
 void AnnotationController::MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
 {
-    if (host_.document.picture().empty())
+    Bitmap& picture = host_.document.picture();
+    if (picture.empty())
         return;
     AnnotationState& a = state_;
     DrawingSurface& canvas = a.Canvas;
@@ -154,7 +156,7 @@ void AnnotationController::MouseUp(Qt::MouseButton Button, ShiftState Shift, int
         canvas.Mode = PenMode::Copy;
         canvas.BrushClear = true;
         canvas.PenColor = ToQColor(CheckedColour(a.RectangleColors));
-        canvas.Rectangle(host_.document.picture(), a.RectAnchor, a.RectCorner);
+        canvas.Rectangle(picture, a.RectAnchor, a.RectCorner);
     }
     if (a.ActiveTool == AnnotationTool::Hide && Button == Qt::LeftButton) {
         HideMouseMove(QPoint(X, Y));
@@ -171,6 +173,7 @@ void AnnotationController::MouseUp(Qt::MouseButton Button, ShiftState Shift, int
 
 void AnnotationController::EndGesture(bool historyMoves)
 {
+    Bitmap& picture = host_.document.picture();
     AnnotationState& a = state_;
     DrawingSurface& canvas = a.Canvas;
     QRect changed;
@@ -180,7 +183,7 @@ void AnnotationController::EndGesture(bool historyMoves)
     if (a.RectDragging) {
         canvas.Mode = PenMode::NotXor;
         canvas.BrushClear = true;
-        changed |= canvas.Rectangle(host_.document.picture(), a.RectAnchor, a.RectCorner);
+        changed |= canvas.Rectangle(picture, a.RectAnchor, a.RectCorner);
         canvas.Mode = PenMode::Copy;
         a.RectDragging = false;
         host_.document.SnapshotPending = a.PendingAtPress; // set by the press for an outline that will not come
@@ -188,7 +191,7 @@ void AnnotationController::EndGesture(bool historyMoves)
     if (a.ArrowDragging) {
         canvas.Mode = PenMode::NotXor;
         canvas.MoveTo(a.ArrowStart);
-        changed |= canvas.LineTo(host_.document.picture(), a.ArrowEnd);
+        changed |= canvas.LineTo(picture, a.ArrowEnd);
         canvas.Mode = PenMode::Copy;
         a.ArrowDragging = false;
     }
@@ -205,12 +208,13 @@ void AnnotationController::EndGesture(bool historyMoves)
 
 void AnnotationController::DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To)
 {
+    Bitmap& picture = host_.document.picture();
     canvas.MoveTo(From);
-    QRect changed = canvas.LineTo(host_.document.picture(), To);
+    QRect changed = canvas.LineTo(picture, To);
     const ArrowHead head = ArrowHeadPoints({From.x(), From.y()}, {To.x(), To.y()}, host_.penWidth());
     const QPoint points[3] = {QPoint(head.tip.x, head.tip.y), QPoint(head.barb1.x, head.barb1.y),
                               QPoint(head.barb2.x, head.barb2.y)};
-    changed |= canvas.Polygon(host_.document.picture(), points, 3);
+    changed |= canvas.Polygon(picture, points, 3);
     host_.image->updatePixels(changed);
 }
 
