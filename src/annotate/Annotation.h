@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the main window keeps for annotating the picture: the tool and
-// colour choices, the gesture in progress, the drawing surface and the
-// floating text label.
+// What the annotation controller keeps: the tool and colour choices, the
+// gesture in progress, the drawing surface and the floating text label.
 #include "annotate/DrawingSurface.h"
 
 #include <QPoint>

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "annotate/TForm4.h"
 
-#include "annotate/TextLabel.h"
+#include "annotate/AnnotationController.h"
 #include "app/TForm1.h"
 #include "core/Bitmap.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 
 namespace ekx {
@@ -43,7 +42,18 @@ void ApplyFont(QWidget* widget, const FontChoice& choice, QPalette::ColorRole ro
 
 } // namespace
 
-TForm4::TForm4(TForm1* main) : SecondaryForm(main, QStringLiteral("Insérer du texte"), 237, 61)
+TextDialogHost TextDialogHost::Of(TForm1* main)
+{
+    if (!main)
+        return {};
+    AnnotationController* annotation = main->annotation_.get();
+    return {&main->services_.dialogs, [main](const std::function<void()>& handler) { main->Run(handler); },
+            [annotation](const FontChoice& font) { annotation->LabelFont(font); },
+            [annotation](const QString& text) { annotation->PlaceLabel(text); }};
+}
+
+TForm4::TForm4(TForm1* main)
+    : SecondaryForm(main, QStringLiteral("Insérer du texte"), 237, 61), host_(TextDialogHost::Of(main))
 {
     setObjectName(QStringLiteral("Form4"));
     setFixedSize(237, 61);
@@ -82,8 +92,8 @@ TForm4::TForm4(TForm1* main) : SecondaryForm(main, QStringLiteral("Insérer du t
     for (QWidget* w : {static_cast<QWidget*>(Edit1_), static_cast<QWidget*>(Style_texte_), static_cast<QWidget*>(OK_)})
         w->installEventFilter(this);
     connect(Style_texte_, &QPushButton::clicked, this, [this] {
-        if (Form1())
-            Form1()->Run([this] { Style_texteClick(); });
+        if (host_.run)
+            host_.run([this] { Style_texteClick(); });
         else
             Style_texteClick();
     });
@@ -124,38 +134,21 @@ void TForm4::FormKeyPress(QChar key)
 
 void TForm4::Style_texteClick()
 {
-    TForm1* main = Form1();
-    if (!main)
+    if (!host_.dialogs)
         return;
-    if (const std::optional<FontChoice> chosen = main->services().dialogs.chooseFont(font_)) {
+    if (const std::optional<FontChoice> chosen = host_.dialogs->chooseFont(font_)) {
         font_ = *chosen;
         ApplyFont(Edit1_, font_, QPalette::Text);
     }
     // After a cancel this is the last confirmed font: the label stays as it is.
-    if (FloatingLabel* label = main->Texte()) {
-        ApplyFont(label, font_, QPalette::WindowText);
-        label->adjustSize();
-    }
+    host_.fontChosen(font_);
 }
 
 void TForm4::OKClick()
 {
     hide();
-    TForm1* main = Form1();
-    if (!main || !main->Texte())
-        return;
-    FloatingLabel* label = main->Texte();
-    const QPoint p = main->mapFromGlobal(QCursor::pos());
-    label->move(p.x() - 6, p.y() - 55);
-    label->show();
-    label->setText(Edit1_->text());
-    label->adjustSize();
-    main->Shape1()->setGeometry(label->geometry());
-    main->Shape1()->show();
-    main->Shape1()->raise();
-    label->raise();
-    label->setCursor(Qt::SizeAllCursor);
-    main->document().SnapshotPending = true;
+    if (host_.placeText)
+        host_.placeText(Edit1_->text());
 }
 
 } // namespace ekx

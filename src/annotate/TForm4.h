@@ -9,7 +9,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace ekx {
+
+// What the text dialog uses of the main window, taken once at its creation.
+struct TextDialogHost {
+    Dialogs* dialogs = nullptr;
+    std::function<void(const std::function<void()>&)> run; // failures to the message box
+    std::function<void(const FontChoice&)> fontChosen;     // the label takes the font
+    std::function<void(const QString&)> placeText;         // the label shows the text
+    static TextDialogHost Of(TForm1* main);
+};
 
 class TForm4 : public SecondaryForm {
     Q_OBJECT
@@ -38,6 +49,7 @@ private:
     QLineEdit* Edit1_ = nullptr;
     QPushButton* Style_texte_ = nullptr;
     QPushButton* OK_ = nullptr;
+    TextDialogHost host_;
     FontChoice font_;
 };
 

@@ -9,7 +9,7 @@
 namespace ekx {
 
 // Texte: transparent (only its glyphs show), sized to its caption; passes
-// the mouse to the main window's handlers. On a scaled desktop it shows the
+// the mouse to the annotation controller. On a scaled desktop it shows the
 // text as the picture will get it: one picture pixel on one device pixel.
 class FloatingLabel : public QLabel {
     Q_OBJECT

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tool menu PopupMenu1: tools, their colours, the picture commands and
-// their shortcuts; the tool handlers and the pointers they set.
-#include "core/annotate/Negative.h"
-#include "annotate/Pointers.h"
-#include "annotate/TForm4.h"
+// their shortcuts; the annotation handlers, handed on to the controller.
+#include "annotate/AnnotationController.h"
 #include "core/HideZone.h"
-#include "app/ImageView.h"
 #include "app/TForm1.h"
 
 #include <QActionGroup>
@@ -130,7 +127,7 @@ void TForm1::BuildMenu()
             group->addAction(a);
         }
         group->actions().first()->setChecked(true);
-        annotation_.*t.group = group;
+        annotation_->state().*t.group = group;
     };
     tool(kHighlighter);
     tool(kArrow);
@@ -160,112 +157,50 @@ void TForm1::BuildMenu()
             [this](const QPoint& pos) { popup_->popup(mapToGlobal(pos)); });
 }
 
-namespace {
+// ---- The annotation handlers, handed to the annotation controller. ----
 
-QAction* Checked(QActionGroup* group)
+void TForm1::Surligneur1Click() { annotation_->Highlighter(); }
+void TForm1::Stylet1Click() { annotation_->Pen(); }
+void TForm1::Fleche_Click() { annotation_->Arrow(); }
+void TForm1::Rectangle1Click() { annotation_->Rectangle(); }
+void TForm1::Texte1Click() { annotation_->Text(); }
+void TForm1::Masquer1Click() { annotation_->Hide(); }
+void TForm1::Jaune_mClick() { annotation_->PickColour("Jaune_m", "FEUTRE_JAUNE"); }
+void TForm1::Vert1Click() { annotation_->PickColour("Vert1", "FEUTRE_VERT"); }
+void TForm1::Bleu_mClick() { annotation_->PickColour("Bleu_m", "FEUTRE_BLEU"); }
+void TForm1::Rouge_mClick() { annotation_->PickColour("Rouge_m", "FEUTRE_ROUGE"); }
+void TForm1::Rouge2Click() { annotation_->PickColour("Rouge2"); }
+void TForm1::Bleu2Click() { annotation_->PickColour("Bleu2"); }
+void TForm1::Jaune2Click() { annotation_->PickColour("Jaune2"); }
+void TForm1::Noir2Click() { annotation_->PickColour("Noir2"); }
+void TForm1::Rouge1Click() { annotation_->PickColour("Rouge1"); }
+void TForm1::Bleu1Click() { annotation_->PickColour("Bleu1"); }
+void TForm1::Jaune1Click() { annotation_->PickColour("Jaune1"); }
+void TForm1::Noir1Click() { annotation_->PickColour("Noir1"); }
+void TForm1::Rouge3Click() { annotation_->PickColour("Rouge3"); }
+void TForm1::Vert2Click() { annotation_->PickColour("Vert2"); }
+void TForm1::Jaune3Click() { annotation_->PickColour("Jaune3"); }
+void TForm1::Noir3Click() { annotation_->PickColour("Noir3"); }
+void TForm1::Noir4Click() { annotation_->PickColour("Noir4"); }
+void TForm1::Blanc1Click() { annotation_->PickColour("Blanc1"); }
+void TForm1::Pixeliser1Click() { annotation_->PickColour("Pixeliser1"); }
+void TForm1::Effetngatif1Click() { annotation_->Negative(); }
+
+void TForm1::Image1MouseDown(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
 {
-    return group ? group->checkedAction() : nullptr;
+    annotation_->MouseDown(Button, Shift, X, Y);
 }
 
-void Check(QMenu* menu, const char* name)
+void TForm1::Image1MouseMove(ShiftState Shift, int X, int Y) { annotation_->MouseMove(Shift, X, Y); }
+
+void TForm1::Image1MouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y)
 {
-    if (QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name)))
-        a->setChecked(true);
+    annotation_->MouseUp(Button, Shift, X, Y);
 }
 
-} // namespace
-
-void TForm1::SelectTool(AnnotationTool tool)
-{
-    // A shortcut or the menu key can arrive while a button is held on the
-    // picture: the gesture of the old tool stops there.
-    if (tool != annotation_.ActiveTool)
-        EndGesture(false);
-    annotation_.ActiveTool = tool;
-}
-
-void TForm1::Surligneur1Click()
-{
-    SelectTool(AnnotationTool::Highlighter);
-    const QAction* checked = Checked(annotation_.HighlighterColors);
-    const QString pointer = checked ? checked->property("pointer").toString() : QStringLiteral("feutre_jaune");
-    image_->setCursor(LoadPointer(pointer, image_->devicePixelRatioF()));
-}
-
-void TForm1::Stylet1Click()
-{
-    SelectTool(AnnotationTool::Pen);
-    image_->setCursor(Qt::ArrowCursor);
-    image_->setCursor(LoadPointer(QStringLiteral("STYLET"), image_->devicePixelRatioF()));
-}
-
-void TForm1::Fleche_Click()
-{
-    SelectTool(AnnotationTool::Arrow);
-    image_->setCursor(Qt::CrossCursor);
-}
-
-void TForm1::Rectangle1Click()
-{
-    SelectTool(AnnotationTool::Rectangle);
-    image_->setCursor(Qt::CrossCursor);
-}
-
-void TForm1::Texte1Click()
-{
-    SelectTool(AnnotationTool::Text);
-    image_->setCursor(Qt::ArrowCursor);
-    if (form4_) {
-        form4_->show();
-        form4_->raise();
-        form4_->activateWindow();
-    }
-}
-
-void TForm1::Jaune_mClick()
-{
-    Check(popup_, "Jaune_m");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_JAUNE"), image_->devicePixelRatioF()));
-}
-
-void TForm1::Vert1Click()
-{
-    Check(popup_, "Vert1");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_VERT"), image_->devicePixelRatioF()));
-}
-
-void TForm1::Bleu_mClick()
-{
-    Check(popup_, "Bleu_m");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_BLEU"), image_->devicePixelRatioF()));
-}
-
-void TForm1::Rouge_mClick()
-{
-    Check(popup_, "Rouge_m");
-    image_->setCursor(LoadPointer(QStringLiteral("FEUTRE_ROUGE"), image_->devicePixelRatioF()));
-}
-
-void TForm1::Rouge2Click() { Check(popup_, "Rouge2"); }
-void TForm1::Bleu2Click() { Check(popup_, "Bleu2"); }
-void TForm1::Jaune2Click() { Check(popup_, "Jaune2"); }
-void TForm1::Noir2Click() { Check(popup_, "Noir2"); }
-void TForm1::Rouge1Click() { Check(popup_, "Rouge1"); }
-void TForm1::Bleu1Click() { Check(popup_, "Bleu1"); }
-void TForm1::Jaune1Click() { Check(popup_, "Jaune1"); }
-void TForm1::Noir1Click() { Check(popup_, "Noir1"); }
-void TForm1::Rouge3Click() { Check(popup_, "Rouge3"); }
-void TForm1::Vert2Click() { Check(popup_, "Vert2"); }
-void TForm1::Jaune3Click() { Check(popup_, "Jaune3"); }
-void TForm1::Noir3Click() { Check(popup_, "Noir3"); }
-
-void TForm1::Effetngatif1Click()
-{
-    if (picture().empty())
-        return;
-    // Not recorded: the negative enters the history with the next edit.
-    NegateBitmap(picture());
-    PictureChanged();
-}
+void TForm1::TexteMouseDown(Qt::MouseButton, ShiftState, int X, int Y) { annotation_->LabelMouseDown(X, Y); }
+void TForm1::TexteMouseMove(ShiftState, int X, int Y) { annotation_->LabelMouseMove(X, Y); }
+void TForm1::TexteMouseUp(Qt::MouseButton, ShiftState, int, int) { annotation_->LabelMouseUp(); }
+void TForm1::TexteDblClick() { annotation_->LabelDoubleClick(); }
 
 } // namespace ekx

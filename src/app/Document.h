@@ -22,6 +22,9 @@ public:
     // The picture has been redrawn from a snapshot since the last drawing
     // (the annotation surface is fresh).
     bool CanvasClean = false;
+    // "Redimensionner" resampled the picture since the last capture or
+    // reload, which start from the picture as taken.
+    bool ResizeApplied = false;
 
     // The picture replaced by bitmap.
     void setPicture(const Bitmap& bitmap);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Image1: shows the picture at its own size and passes the mouse to the
-// main window's gesture handlers.
+// annotation controller's gestures.
 #include "core/Bitmap.h"
 
 #include <QWidget>

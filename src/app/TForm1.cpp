@@ -9,6 +9,7 @@
 #include "core/app/WorkingDir.h"
 #include "core/Bmp.h"
 #include "platform/qt/WindowSystem.h"
+#include "annotate/AnnotationController.h"
 #include "annotate/TForm4.h"
 #include "capture/CaptureController.h"
 #include "capture/TForm3.h"
@@ -114,7 +115,6 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
     setMinimumSize(kMinClientWidth, kMinClientHeight);
     resize(kClientWidth, kClientHeight);
 
-    capture_ = std::make_unique<CaptureController>(*this);
     BuildToolbar();
 
     scrollBox_ = new QScrollArea(this);
@@ -157,8 +157,17 @@ TForm1::TForm1(Services services, QWidget* parent) : QWidget(parent), services_(
 
     statusBar_ = new StatusBar(4, this);
 
-    BuildMenu();       // src/annotate/ToolMenu.cpp
-    BuildAnnotation(); // the picture's gestures and the text label
+    capture_ = std::make_unique<CaptureController>(
+        *this, CaptureHost{services_, statusBar_, [this] { return form5_; }});
+    annotation_ = std::make_unique<AnnotationController>(
+        AnnotationHost{document_, this, scrollBox_, image_, statusBar_,
+                       [this](QPoint at) { popup_->popup(at); },
+                       [this](const std::function<void()>& handler) { Run(handler); }, [this] { return form4_; },
+                       [this] { return form5_ ? form5_->size_stylet->Value() : 3; },
+                       [this] { return form5_ ? form5_->size_surligneur->Value() : 16; }},
+        this);
+    BuildMenu();         // src/annotate/ToolMenu.cpp
+    annotation_->Wire(); // the picture's gestures, the text label and Escape
 
     saveDialog_.defaultExt = "jpg";
     saveDialog_.title = "Enregistrer la capture d'écran";
@@ -248,12 +257,11 @@ void TForm1::FormCreate()
 {
     setAttribute(Qt::WA_NoSystemBackground, false); // painting is double-buffered by Qt itself
     document_.clear();
-    annotation_.Defaults();
+    annotation_->Defaults();
     document_.SnapshotPending = false;
     document_.CanvasClean = false;
-    InsertCursor = false;
-    ResizeApplied = false;
-    LastResizeWidth = 0;
+    document_.ResizeApplied = false;
+    lastResizeWidth_ = 0;
     statusBar_->setPanelWidth(0, 78);
     statusBar_->setPanelWidth(1, 128);
     statusBar_->setPanelWidth(2, 55);
@@ -423,8 +431,7 @@ QMargins TForm1::FrameMargins()
 
 void TForm1::SetPicture(const Bitmap& bitmap)
 {
-    // A new picture draws with a fresh surface (plain copies).
-    annotation_.Canvas.Reset();
+    annotation_->NewPicture();
     document_.setPicture(bitmap);
 }
 
@@ -487,6 +494,7 @@ void TForm1::Insere_curseurClick() { capture_->PointerOption(); }
 void TForm1::tempoExit() { capture_->DelayExit(); }
 void TForm1::ZoneSelected(const Rect& zone) { capture_->ZoneSelected(zone); }
 void TForm1::ZoneCancelled() { capture_->ZoneCancelled(); }
+bool TForm1::InsertCursor() const { return capture_->InsertCursor(); }
 
 void TForm1::CenterMainWindow()
 {

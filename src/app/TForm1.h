@@ -24,6 +24,7 @@
 
 namespace ekx {
 
+class AnnotationController;
 class CaptureController;
 class ImageView;
 class StatusBar;
@@ -62,8 +63,9 @@ public:
     void Redimen1Click();
     void tempoExit();
 
-    // ---- Annotation (src/annotate): tool menu, gestures over the picture,
-    // text label, negative. ----
+    // ---- Annotation: the tool menu, the gestures over the picture, the
+    // text label and the negative, each handed to the annotation controller
+    // (src/annotate/ToolMenu.cpp). ----
     void Surligneur1Click();
     void Jaune_mClick();
     void Vert1Click();
@@ -100,24 +102,6 @@ public:
     void TexteMouseMove(ShiftState Shift, int X, int Y);
     void TexteMouseUp(Qt::MouseButton Button, ShiftState Shift, int X, int Y);
     void TexteDblClick();
-    // Ends a gesture in progress over the picture before the tool changes or
-    // the history moves: a rubber band is erased, nothing more is drawn
-    // until the buttons are up, and the gesture records nothing of its own
-    // (marks of the pen or the highlighter that stay in the picture on a
-    // tool change are still recorded at the release).
-    void EndGesture(bool historyMoves);
-    // The hide tool's drag (src/annotate/HideTool.cpp): a band shown over
-    // the picture, the zone hidden at the release.
-    void HideMouseDown(Qt::MouseButton Button, QPoint p);
-    void HideMouseMove(QPoint p);
-    void HideMouseUp();
-    void EndHideDrag();
-    // A finished arrow with the surface's pen and brush, tail From, tip To.
-    void DrawArrow(DrawingSurface& canvas, QPoint From, QPoint To);
-    AnnotationState& Annotation() { return annotation_; }
-    FloatingLabel* Texte() const { return annotation_.Texte; }
-    DottedFrame* Shape1() const { return annotation_.Shape1; }
-    TForm4* Form4() const { return form4_; }
     // ---- end of annotation ----
 
     // Window steps of the capture commands (capture/CaptureController).
@@ -186,8 +170,6 @@ public:
     void RunInBackground(const QString& progress, const std::function<void()>& work, bool busyAtOnce = false);
     bool Busy() const { return busy_; }
 
-    Services& services() { return services_; }
-    StatusBar* StatusBar1() const { return statusBar_; }
     QScrollArea* ScrollBox1() const { return scrollBox_; }
     ImageView* Image1() const { return image_; }
     QFrame* Panel_tempo() const { return panelTempo_; }
@@ -196,13 +178,10 @@ public:
     QToolButton* Button(const char* name) const;
     TForm2* Form2() const { return form2_; }
     TForm3* Form3() const { return form3_; }
-    TForm5* Form5() const { return form5_; }
     SaveRequest& SaveDialog1() { return saveDialog_; }
 
-    // State shared with the commands.
-    bool InsertCursor = false;
-    bool ResizeApplied = false;
-    std::int32_t LastResizeWidth = 0;
+    // The pointer option of the toolbar, as the capture commands take it.
+    bool InsertCursor() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -218,8 +197,6 @@ private:
     void FormDestroy();
     void BuildToolbar();
     void BuildMenu();
-    void BuildAnnotation(); // src/annotate
-    void SelectTool(AnnotationTool tool);
     void LayoutScrollBox();
     // "Enregistrer la capture" in burst mode, or through the save dialog
     // (output/SaveCommand.cpp).
@@ -228,9 +205,14 @@ private:
     // The picture view and the box's auto-size follow the document.
     void FollowPicture();
 
+    // The secondary windows take what they use of this one at their
+    // creation, through these hosts, and nothing else.
+    friend struct SettingsHost;
+    friend struct TextDialogHost;
+
     Services services_;
     Document document_;
-    AnnotationState annotation_;
+    std::unique_ptr<AnnotationController> annotation_;
 
     QScrollArea* scrollBox_ = nullptr;
     ImageView* image_ = nullptr;
@@ -245,6 +227,9 @@ private:
     TForm4* form4_ = nullptr;
     TForm5* form5_ = nullptr;
     std::unique_ptr<CaptureController> capture_;
+    // The width "Redimensionner" last resampled to: the same width is not
+    // applied twice while the document stays resized.
+    std::int32_t lastResizeWidth_ = 0;
 
     // Distances of the anchored scroll box to the client edges.
     static constexpr int kScrollBoxLeft = 3, kScrollBoxTop = 45, kScrollBoxRight = 10, kScrollBoxBottom = 35;

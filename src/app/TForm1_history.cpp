@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture's snapshot history: push, undo, redo (the document's) and
 // reload, which fits the window.
+#include "annotate/AnnotationController.h"
 #include "app/ImageView.h"
 #include "app/TForm1.h"
 #include "app/WindowFitting.h"
@@ -26,9 +27,7 @@ void TForm1::Dfaire1Click()
 {
     if (!document_.canUndo())
         return;
-    EndGesture(true);
-    if (!document_.CanvasClean)
-        annotation_.Canvas.Reset();
+    annotation_->HistoryMoves(true);
     document_.undo();
 }
 
@@ -36,7 +35,7 @@ void TForm1::Rfaire1Click()
 {
     if (!document_.canRedo())
         return;
-    EndGesture(true);
+    annotation_->HistoryMoves(false);
     document_.redo();
 }
 
@@ -45,7 +44,7 @@ void TForm1::reload_Click()
     if (history().count() == 1)
         return;
     ClearHistory();
-    ResizeApplied = false;
+    document_.ResizeApplied = false;
     if (form2_)
         form2_->ProgressBar1()->setValue(0);
 

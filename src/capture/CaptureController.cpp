@@ -50,14 +50,14 @@ const CaptureRule& RuleOf(CaptureCommand command) { return kCaptureRules[static_
 
 void CaptureController::PointerOption()
 {
-    form_.InsertCursor = form_.Button("Insere_curseur")->isChecked();
-    form_.Panel_tempo()->setVisible(form_.InsertCursor);
-    form_.tempo()->SetValue(form_.InsertCursor ? 3 : 0);
+    insertCursor_ = form_.Button("Insere_curseur")->isChecked();
+    form_.Panel_tempo()->setVisible(insertCursor_);
+    form_.tempo()->SetValue(insertCursor_ ? 3 : 0);
     // We cannot draw a pointer the source cannot show us: said once, rather
     // than an option that silently does nothing.
-    if (form_.InsertCursor && !form_.services().screen.drawsPointer() && !pointerNoteShown_) {
+    if (insertCursor_ && !host_.services.screen.drawsPointer() && !pointerNoteShown_) {
         pointerNoteShown_ = true;
-        form_.services().dialogs.message(kWaylandCursorMessage);
+        host_.services.dialogs.message(kWaylandCursorMessage);
     }
 }
 
@@ -74,19 +74,19 @@ void CaptureController::CaptureDelay()
 {
     SpinEdit* tempo = form_.tempo();
     const int seconds = tempo->Text().trimmed().isEmpty() ? 0 : std::clamp(tempo->Value(), 0, 20);
-    form_.services().pause.pause(seconds * 1000 + 200);
+    host_.services.pause.pause(seconds * 1000 + 200);
 }
 
 bool CaptureController::OnTheFlyResize(Bitmap& bitmap)
 {
-    TForm5* settings = form_.Form5();
+    TForm5* settings = host_.settings();
     if (!settings || !settings->resize->Checked())
         return true;
     const std::int32_t width = settings->largeur_px->Value();
     if (width <= 0)
         return false;
     ResizeBilinear(bitmap, width, MulDiv(width, bitmap.height(), bitmap.width()), form_.Form2());
-    form_.services().pause.pause(100);
+    host_.services.pause.pause(100);
     return true;
 }
 
@@ -98,7 +98,7 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
     {
         const ShowAgain showAgain{&form_}; // also when the grab fails
         form_.HideForGrab();
-        form_.ResizeApplied = false;
+        form_.document().ResizeApplied = false;
         if (rule.centresBeforeGrab)
             form_.CenterMainWindow();
         if (rule.hidesDelayPanel)
@@ -106,7 +106,7 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
         if (rule.delay == Delay::Always) {
             CaptureDelay();
         } else {
-            form_.services().pause.pause(50);
+            host_.services.pause.pause(50);
             if (form_.Button("Insere_curseur")->isChecked())
                 CaptureDelay();
         }
@@ -118,7 +118,7 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
     if (rule.showsBeforeTaking)
         widthRefused = !Take(rule, *grabbed);
     if (widthRefused)
-        form_.services().dialogs.message(kZeroWidthMessage);
+        host_.services.dialogs.message(kZeroWidthMessage);
 }
 
 bool CaptureController::Take(const CaptureRule& rule, Bitmap& grab)
@@ -156,7 +156,7 @@ void CaptureController::Fit(const CaptureRule& rule, const Bitmap& grab)
         form_.CenterMainWindow();
     if (w <= rule.smallUpTo)
         form_.SetClientSize(fitting::kSmallWidth, rule.smallHeight);
-    if (rule.screenWide && grab.width() >= form_.services().screen.primaryScreenSize().x) {
+    if (rule.screenWide && grab.width() >= host_.services.screen.primaryScreenSize().x) {
         form_.SetStayOnTop(false);
         form_.SetScrollBoxAutoSize(false);
         form_.FillWorkArea();
@@ -176,11 +176,11 @@ void CaptureController::Desktop()
     // A portal that refuses or does not answer offers the desktop's own
     // interactive capture instead of a dead end.
     Capture(CaptureCommand::Desktop, [this] {
-        Services& services = form_.services();
+        Services& services = host_.services;
         return GrabWithPortalOffer(
             services.screen, services.dialogs,
-            [this](const std::string& text) { form_.StatusBar1()->setPanelText(1, QString::fromStdString(text)); },
-            [this, &services] { return GrabDesktop(services.screen, form_.InsertCursor); });
+            [this](const std::string& text) { host_.status->setPanelText(1, QString::fromStdString(text)); },
+            [this, &services] { return GrabDesktop(services.screen, insertCursor_); });
     });
 }
 
@@ -189,29 +189,29 @@ void CaptureController::Window()
     if (form_.history().count() > 0)
         form_.ClearHistory();
     Capture(CaptureCommand::Window, [this] {
-        ScreenSource& screen = form_.services().screen;
+        ScreenSource& screen = host_.services.screen;
         // Where the desktop hides the windows from us, the user picks one in
         // its own picker where it has one; else the desktop is captured, and
         // the user is told why.
         std::unique_ptr<Bitmap> grab = screen.pickWindow();
         // KWin hands out the active window itself.
         if (!grab)
-            grab = screen.activeWindowPicture(form_.InsertCursor);
+            grab = screen.activeWindowPicture(insertCursor_);
         const bool noActiveWindow = !grab && screen.hidesWindows() && !screen.foregroundWindowRect();
         if (!grab)
-            grab = GrabForegroundWindow(screen, form_.InsertCursor);
+            grab = GrabForegroundWindow(screen, insertCursor_);
         if (noActiveWindow)
-            form_.StatusBar1()->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));
+            host_.status->setPanelText(1, QString::fromUtf8("Pas de fenêtre active sous Wayland : bureau capturé"));
         return grab;
     });
 }
 
 void CaptureController::Zone()
 {
-    form_.StatusBar1()->setPanelText(3, QString());
+    host_.status->setPanelText(3, QString());
     if (form_.history().count() > 0)
         form_.ClearHistory();
-    TForm5* settings = form_.Form5();
+    TForm5* settings = host_.settings();
     if (settings && settings->memo_aera->Checked()) {
         MemorisedZone();
         return;
@@ -232,15 +232,15 @@ void CaptureController::Zone()
         }
     } restore{this, overlayShown};
     const CaptureRule& rule = RuleOf(CaptureCommand::Zone);
-    ScreenSource& screen = form_.services().screen;
+    ScreenSource& screen = host_.services.screen;
     form_.HideForGrab();
-    form_.ResizeApplied = false;
+    form_.document().ResizeApplied = false;
     if (rule.hidesDelayPanel)
         form_.Panel_tempo()->hide();
     CaptureDelay();
     // As GrabDesktop, keeping where the frozen screen lies for the crop.
     frozenAt_ = screen.primaryScreenRect();
-    GrabBuffer = GrabRectWithCursor(screen, form_.InsertCursor, frozenAt_);
+    GrabBuffer = GrabRectWithCursor(screen, insertCursor_, frozenAt_);
     form_.Form3()->ShowFrozen(*GrabBuffer, frozenAt_, screen.desktopRect());
     HideOthersForOverlay(); // under the overlay already: nothing flickers
     overlayShown = true;
@@ -248,13 +248,13 @@ void CaptureController::Zone()
 
 void CaptureController::MemorisedZone()
 {
-    TForm5* settings = form_.Form5();
+    TForm5* settings = host_.settings();
     if (settings->x1->Caption().isEmpty())
         return;
     Capture(CaptureCommand::MemorisedZone, [this, settings] {
         const Rect zone{settings->x1->Caption().toInt(), settings->y1->Caption().toInt(),
                         settings->x2->Caption().toInt(), settings->y2->Caption().toInt()};
-        return GrabRectWithCursor(form_.services().screen, form_.Button("Insere_curseur")->isChecked(), zone);
+        return GrabRectWithCursor(host_.services.screen, form_.Button("Insere_curseur")->isChecked(), zone);
     });
 }
 
@@ -300,7 +300,7 @@ void CaptureController::ZoneSelected(const Rect& zone)
     {
         const ShowAgain showAgain{&form_};
         const std::unique_ptr<Bitmap> frozen = std::move(GrabBuffer);
-        if (TForm5* settings = form_.Form5()) {
+        if (TForm5* settings = host_.settings()) {
             settings->x1->SetCaption(QString::number(zone.left));
             settings->x2->SetCaption(QString::number(zone.right));
             settings->y1->SetCaption(QString::number(zone.top));
@@ -313,7 +313,7 @@ void CaptureController::ZoneSelected(const Rect& zone)
         widthRefused = !Take(RuleOf(CaptureCommand::Zone), crop);
     }
     if (widthRefused)
-        form_.services().dialogs.message(kZeroWidthMessage);
+        host_.services.dialogs.message(kZeroWidthMessage);
 }
 
 } // namespace ekx

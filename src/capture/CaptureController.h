@@ -8,6 +8,7 @@
 // show, snapshot, messages); what differs is its row of kCaptureRules.
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
+#include "core/platform/Services.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,16 @@
 
 namespace ekx {
 
+class StatusBar;
 class TForm1;
+class TForm5;
+
+// What the capture commands use beside the main window's own steps.
+struct CaptureHost {
+    Services services;
+    StatusBar* status;
+    std::function<TForm5*()> settings; // "Configuration", once it exists
+};
 
 // How one capture command runs in the frame and fits the window to its picture.
 struct CaptureRule {
@@ -45,7 +55,7 @@ enum class CaptureCommand { Desktop, Window, MemorisedZone, Zone };
 
 class CaptureController {
 public:
-    explicit CaptureController(TForm1& form) : form_(form) {}
+    CaptureController(TForm1& form, CaptureHost host) : form_(form), host_(std::move(host)) {}
 
     void Desktop();
     void Window();
@@ -56,6 +66,8 @@ public:
     // The pointer option, and the delay field it shows.
     void PointerOption();
     void DelayExit();
+    // The pointer option as the last click left it.
+    bool InsertCursor() const { return insertCursor_; }
 
     // The capture delay of the delay field.
     void CaptureDelay();
@@ -76,6 +88,8 @@ private:
     void ShowOthersAgain();
 
     TForm1& form_;
+    CaptureHost host_;
+    bool insertCursor_ = false;
     Rect frozenAt_; // where the overlay's frozen screen was read
     std::vector<QPointer<QWidget>> hiddenForOverlay_;
     bool pointerNoteShown_ = false; // said once per window

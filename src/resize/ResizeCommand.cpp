@@ -20,13 +20,13 @@ namespace ekx {
 void TForm1::Redimen1Click()
 {
     const std::int32_t width = form5_ ? form5_->largeur_px->Value() : 0;
-    if (ResizeApplied && width == LastResizeWidth)
+    if (document_.ResizeApplied && width == lastResizeWidth_)
         return;
     if (picture().empty())
         return;
     PushSnapshot();
-    ResizeApplied = true;
-    LastResizeWidth = width;
+    document_.ResizeApplied = true;
+    lastResizeWidth_ = width;
     SetScrollBoxAutoSize(false);
 
     const std::string file = WorkingDir() + "ekranix.bmp";

@@ -59,7 +59,7 @@ struct Row {
 
 SettingsHost SettingsHost::Of(TForm1& main)
 {
-    return {main.services(), main.StatusBar1(), &main.document(), &main,
+    return {main.services_, main.statusBar_, &main.document_, &main,
             [&main](const std::function<void()>& handler) { main.Run(handler); }, [&main] { return main.Ending(); }};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/doubles/Doubles.h"
 #include "resize/TForm2.h"
 #include "settings/TForm5.h"
+#include "support/MainWindowParts.h"
 #include "support/QtTestApp.h"
 #include "support/TempDir.h"
 

@@ -254,7 +254,7 @@ TEST_F(Scaled, TextLabelPreviewsTheTextInPicturePixels)
     form4->Edit1()->setText(QStringLiteral("WWWW"));
     QCursor::setPos(form1->mapToGlobal(QPoint(120, 100)));
     form4->OKClick();
-    FloatingLabel* label = form1->Texte();
+    FloatingLabel* label = Texte(*form1);
     ASSERT_TRUE(label->isVisible());
     // The screen where the label is, its dotted frame left out, in device pixels.
     const QRect place = QRect(label->mapTo(form1.get(), QPoint(0, 0)), label->size()).adjusted(1, 1, -1, -1);

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
     }
     ImageView* image() const { return form1->Image1(); }
-    AnnotationState& state() const { return form1->Annotation(); }
+    AnnotationState& state() const { return Annotation(*form1); }
 
     void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers keys = {})
     {

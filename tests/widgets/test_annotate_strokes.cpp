@@ -138,9 +138,9 @@ TEST_F(Strokes, PenNeedsTheLeftButtonAlone)
 TEST_F(Strokes, RecordingAnEditEmptiesTheFourthPanel)
 {
     Show(Solid(60, 40, kWhite));
-    form1->StatusBar1()->setPanelText(3, QStringLiteral("Enr/S:\n\r/tmp/x.png"));
+    StatusBar1(*form1)->setPanelText(3, QStringLiteral("Enr/S:\n\r/tmp/x.png"));
     Drag({10, 30}, {{30, 30}});
-    EXPECT_TRUE(form1->StatusBar1()->panelText(3).isEmpty());
+    EXPECT_TRUE(StatusBar1(*form1)->panelText(3).isEmpty());
 }
 
 TEST_F(Strokes, UndoAfterAStrokeCopiesPlainly)

@@ -174,7 +174,7 @@ TEST_F(Background, PngSavesKeepTheWindowAliveAndTheBytes)
     fakes.dialogs.saveAnswers.push_back(SaveChoice{chosen, 1});
     ExpectBusy(Watch([&] { form1->save_Click(); }), "Enregistrement en cours...");
     EXPECT_TRUE(FileBytes(chosen) == Desktop4KPng());
-    EXPECT_EQ(form1->StatusBar1()->panelText(3).toStdString(), "Enr/S:\n\r" + chosen);
+    EXPECT_EQ(StatusBar1(*form1)->panelText(3).toStdString(), "Enr/S:\n\r" + chosen);
 
     form5->BurstFolder = folder.path();
     form5->nom_fich_rafale->SetText(QStringLiteral("cap"));
@@ -186,7 +186,7 @@ TEST_F(Background, PngSavesKeepTheWindowAliveAndTheBytes)
     ExpectBusy(Watch([&] { form1->save_Click(); }), "Enregistrement en cours...");
     EXPECT_EQ(BurstCounter, 2);
     EXPECT_TRUE(FileBytes(folder / "cap_002.png") == Desktop4KPng());
-    EXPECT_EQ(form1->StatusBar1()->panelText(3).toStdString(), "Enr/sous :\n\r" + (folder / "cap_002.png"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(3).toStdString(), "Enr/sous :\n\r" + (folder / "cap_002.png"));
     EXPECT_TRUE(fakes.dialogs.messages.empty());
     EXPECT_EQ(form1->picture(), Desktop4K());
     EXPECT_EQ(form1->history().count(), 1);
@@ -240,7 +240,7 @@ TEST_F(Background, EveryWayOutGivesTheCommandsBack)
         form5->mode_rafale->blockSignals(true);
         form5->mode_rafale->SetChecked(false);
         form5->mode_rafale->blockSignals(false);
-        form1->ResizeApplied = false;
+        form1->document().ResizeApplied = false;
         form1->SetPicture(small);
         c.arrange();
         form1->Run(c.command);
@@ -270,7 +270,7 @@ TEST_F(Background, AFailureDuringTheWorkIsToldWithTheCommandsBack)
     ExpectBusy(d, "Enregistrement en cours...");
     ASSERT_EQ(fakes.dialogs.messages.size(), 1u);
     EXPECT_NE(fakes.dialogs.messages[0].text.find("missing/shot.png"), std::string::npos);
-    EXPECT_EQ(form1->StatusBar1()->panelText(3), QString()) << "no status text after a failure";
+    EXPECT_EQ(StatusBar1(*form1)->panelText(3), QString()) << "no status text after a failure";
 }
 
 TEST_F(Background, QuitDuringASaveLeavesTheWholeFile)

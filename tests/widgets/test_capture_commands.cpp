@@ -48,19 +48,19 @@ TEST_F(Capture, DelayFollowsTheCursorOption)
 {
     form1->Capture_bureauClick();
     ToggleCursorOption();
-    EXPECT_TRUE(form1->InsertCursor);
+    EXPECT_TRUE(form1->InsertCursor());
     EXPECT_TRUE(form1->Panel_tempo()->isVisible());
     EXPECT_EQ(form1->tempo()->Value(), 3);
     form1->Capture_bureauClick();
     EXPECT_FALSE(form1->Panel_tempo()->isVisible()) << "hidden by the capture, option still on";
-    EXPECT_TRUE(form1->InsertCursor);
+    EXPECT_TRUE(form1->InsertCursor());
     form1->tempo()->SetValue(20);
     form1->Capture_fenetreClick();
     form1->tempo()->SetText(QString());
     form1->tempoExit();
     EXPECT_EQ(form1->tempo()->Value(), 0);
     ToggleCursorOption();
-    EXPECT_FALSE(form1->InsertCursor);
+    EXPECT_FALSE(form1->InsertCursor());
     EXPECT_EQ(form1->tempo()->Value(), 0);
     EXPECT_EQ(fakes.pause.pauses, (std::vector<int>{200, 3200, 20200}));
 }
@@ -72,7 +72,7 @@ TEST_F(Capture, DesktopWithOnTheFlyResize)
     form1->SetPicture(Bitmap(5, 5));
     form1->PushSnapshot();
     form1->PushSnapshot();
-    form1->ResizeApplied = true;
+    form1->document().ResizeApplied = true;
     form1->Capture_bureauClick();
     EXPECT_TRUE(form1->isVisible());
     EXPECT_EQ(form1->picture().width(), 400);
@@ -80,7 +80,7 @@ TEST_F(Capture, DesktopWithOnTheFlyResize)
     EXPECT_EQ(LoadBmpFile(runtime.workingFile("ekranixo.bmp")), fakes.screen.screen);
     ASSERT_EQ(form1->history().count(), 1);
     EXPECT_EQ(form1->history().at(0), form1->picture());
-    EXPECT_FALSE(form1->ResizeApplied);
+    EXPECT_FALSE(form1->document().ResizeApplied);
     EXPECT_EQ(fakes.pause.pauses, (std::vector<int>{200, 100}));
     // Undo and reload right after do nothing.
     const Bitmap shown = form1->picture();
@@ -140,9 +140,9 @@ TEST_F(Capture, WindowCaptureFitsTheWindow)
 
 TEST_F(Capture, ZoneDraggedOnTheOverlay)
 {
-    form1->StatusBar1()->setPanelText(3, QStringLiteral("Enr/S:\n\rx.png"));
+    StatusBar1(*form1)->setPanelText(3, QStringLiteral("Enr/S:\n\rx.png"));
     form1->Capture_selectionClick();
-    EXPECT_TRUE(form1->StatusBar1()->panelText(3).isEmpty());
+    EXPECT_TRUE(StatusBar1(*form1)->panelText(3).isEmpty());
     EXPECT_FALSE(form1->isVisible());
     ASSERT_TRUE(form3->isVisible());
     Drag(Qt::LeftButton, {100, 100}, {50, 300});
@@ -333,11 +333,11 @@ TEST_F(Capture, WindowCaptureWithoutAnActiveWindowSaysSoOnlyUnderWayland)
         else
             ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("XDG_SESSION_TYPE");
-        form1->StatusBar1()->setPanelText(1, QString());
+        StatusBar1(*form1)->setPanelText(1, QString());
         fakes.screen.windowsHidden = c.windowsHidden;
         fakes.screen.foreground = c.foreground;
         form1->Capture_fenetreClick();
-        EXPECT_EQ(form1->StatusBar1()->panelText(1), c.status) << c.windowsHidden << c.waylandEnvironment;
+        EXPECT_EQ(StatusBar1(*form1)->panelText(1), c.status) << c.windowsHidden << c.waylandEnvironment;
         EXPECT_EQ(form1->picture().width(), c.foreground ? 490 : 1280);
     }
     ::unsetenv("WAYLAND_DISPLAY");
@@ -351,7 +351,7 @@ TEST_F(Capture, AWindowTheCompositorHandsOutWholeIsTheCaptureWithThePointerAsked
     window.scanLine(5)[7] = 99;
     fakes.screen.wholeWindow = window;
     for (const bool pointer : {false, true}) {
-        form1->StatusBar1()->setPanelText(1, QString());
+        StatusBar1(*form1)->setPanelText(1, QString());
         fakes.screen.wholeWindowPointer.clear();
         form1->Button("Insere_curseur")->setChecked(pointer);
         form1->Insere_curseurClick();
@@ -359,7 +359,7 @@ TEST_F(Capture, AWindowTheCompositorHandsOutWholeIsTheCaptureWithThePointerAsked
         EXPECT_EQ(form1->picture(), window) << pointer;
         ASSERT_FALSE(fakes.screen.wholeWindowPointer.empty());
         EXPECT_EQ(fakes.screen.wholeWindowPointer.front(), pointer);
-        EXPECT_EQ(form1->StatusBar1()->panelText(1), QString()) << pointer;
+        EXPECT_EQ(StatusBar1(*form1)->panelText(1), QString()) << pointer;
     }
     ::unsetenv("WAYLAND_DISPLAY");
 }

@@ -139,12 +139,12 @@ TEST_F(HideTool, CopiesTheTextOfThePicture)
     QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(fakes.clipboard.texts.size(), 1u) << (fakes.dialogs.messages.empty() ? "" : fakes.dialogs.messages.back().text);
     EXPECT_EQ(QString::fromStdString(fakes.clipboard.texts.back()), sentence + "\n");
-    EXPECT_EQ(form1->StatusBar1()->panelText(1), QStringLiteral("1 ligne copiée"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("1 ligne copiée"));
 
     // Hidden, it is read by nobody.
     form1->Masquer1Click();
     Drag({form1->picture().width(), form1->picture().height()}, {{-1, -1}});
     QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(fakes.clipboard.texts.size(), 1u) << "the clipboard is left as it was";
-    EXPECT_EQ(form1->StatusBar1()->panelText(1), QStringLiteral("Aucun texte reconnu"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("Aucun texte reconnu"));
 }

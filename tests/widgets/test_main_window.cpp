@@ -56,9 +56,9 @@ TEST_F(MainWindow, IsLaidOutAsDesigned)
 
     const int widths[] = {78, 128, 55, 50};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(form1->StatusBar1()->panelWidth(i), widths[i]) << i;
+        EXPECT_EQ(StatusBar1(*form1)->panelWidth(i), widths[i]) << i;
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(form1->StatusBar1()->panel(i)->maximumWidth(), widths[i]) << i;
+        EXPECT_EQ(StatusBar1(*form1)->panel(i)->maximumWidth(), widths[i]) << i;
 
     EXPECT_EQ(form2->windowTitle(), QStringLiteral("Redimensionnement..."));
     EXPECT_EQ(form4->windowTitle(), QStringLiteral("Insérer du texte"));
@@ -117,7 +117,7 @@ TEST_F(MainWindow, UndoRedoWalkTheHistoryWithoutTruncating)
     EXPECT_EQ(form1->picture(), C);
     form1->Rfaire1Click();
     EXPECT_EQ(form1->picture(), D);
-    EXPECT_TRUE(form1->StatusBar1()->panelText(3).isEmpty());
+    EXPECT_TRUE(StatusBar1(*form1)->panelText(3).isEmpty());
 }
 
 TEST_F(MainWindow, UndoAfterAResizeStretchesIntoTheCurrentSize)
@@ -158,13 +158,13 @@ TEST_F(MainWindow, ReloadBringsBackTheUneditedCapture)
     form1->PushSnapshot();
     form1->PushSnapshot();
     form1->document().SnapshotPending = true;
-    form1->ResizeApplied = true;
+    form1->document().ResizeApplied = true;
     form2->ProgressBar1()->setValue(50);
     form1->reload_Click();
     EXPECT_EQ(form1->picture(), capture);
     EXPECT_EQ(form1->history().count(), 1);
     EXPECT_FALSE(form1->document().SnapshotPending);
-    EXPECT_FALSE(form1->ResizeApplied);
+    EXPECT_FALSE(form1->document().ResizeApplied);
     EXPECT_EQ(form2->ProgressBar1()->value(), 0);
     // 428 × 382 asked, the width bounded by the minimum.
     EXPECT_EQ(form1->size(), QSize(434, 382));

@@ -65,7 +65,7 @@ protected:
     {
         std::ofstream(folder / name) << content;
     }
-    std::string Panel3() { return Q(form1->StatusBar1()->panelText(3)); }
+    std::string Panel3() { return Q(StatusBar1(*form1)->panelText(3)); }
 
     TempDir folder;
     Bitmap picture;
@@ -76,7 +76,7 @@ protected:
 TEST_F(Save, NothingToSave)
 {
     form1->SetPicture(Bitmap());
-    form1->StatusBar1()->setPanelText(3, QStringLiteral("avant"));
+    StatusBar1(*form1)->setPanelText(3, QStringLiteral("avant"));
     form1->save_Click();
     ASSERT_EQ(fakes.dialogs.messages.size(), 1u);
     EXPECT_EQ(fakes.dialogs.messages[0].text, "Pas de capture à sauvegarder!");

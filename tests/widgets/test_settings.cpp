@@ -214,7 +214,7 @@ TEST_F(Settings, CloseCheckOfAutomaticSaving)
     form5->mode_rafale->SetChecked(true); // the folder chooser is cancelled
     ASSERT_EQ(dialogs.folderRequests.size(), 1u);
     EXPECT_EQ(dialogs.folderRequests[0], std::make_pair(std::string("Choisissez le dossier de sauvegarde"), std::string()));
-    EXPECT_EQ(form1->StatusBar1()->panelText(2), QStringLiteral("Enr/Auto"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(2), QStringLiteral("Enr/Auto"));
     EXPECT_TRUE(form5->BurstFolder.empty());
     EXPECT_EQ(BurstCounter, 0);
 
@@ -243,7 +243,7 @@ TEST_F(Settings, CloseCheckOfAutomaticSaving)
     EXPECT_FALSE(form5->isVisible());
 
     form5->mode_rafale->SetChecked(false);
-    EXPECT_TRUE(form1->StatusBar1()->panelText(2).isEmpty());
+    EXPECT_TRUE(StatusBar1(*form1)->panelText(2).isEmpty());
     EXPECT_EQ(form5->BurstFolder, files.path()) << "kept when switched off";
 }
 
@@ -307,16 +307,16 @@ TEST_F(Settings, ZoneResetAndStatusTexts)
     form5->memo_aera->SetChecked(true);
     for (Label* l : {form5->x1, form5->x2, form5->y1, form5->y2})
         l->SetCaption(QStringLiteral("12"));
-    EXPECT_EQ(form1->StatusBar1()->panelText(1), QStringLiteral("Capture la même zone"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("Capture la même zone"));
     QTest::mouseClick(form5->Button2, Qt::LeftButton);
-    EXPECT_TRUE(form1->StatusBar1()->panelText(1).isEmpty());
+    EXPECT_TRUE(StatusBar1(*form1)->panelText(1).isEmpty());
     EXPECT_FALSE(form5->memo_aera->Checked());
     EXPECT_FALSE(form5->memo_aera->isEnabled());
     for (Label* l : {form5->x1, form5->x2, form5->y1, form5->y2})
         EXPECT_TRUE(l->Caption().isEmpty());
 
     // The resize box: any release sets panel 0 with its width.
-    StatusBar* status = form1->StatusBar1();
+    StatusBar* status = StatusBar1(*form1);
     CheckBox* box = form5->resize;
     const QPoint onBox(8, box->height() / 2);
     status->setPanelText(0, QStringLiteral("old"));

@@ -46,8 +46,8 @@ TEST_F(TextTool, DialogIsLaidOutAsDesigned)
     EXPECT_EQ(form4->Style_texte()->geometry(), QRect(156, 8, 75, 20));
     EXPECT_EQ(form4->OK()->text(), QStringLiteral("&Ok"));
     EXPECT_EQ(form4->OK()->geometry(), QRect(156, 34, 75, 20));
-    EXPECT_FALSE(form1->Texte()->isVisibleTo(form1.get()));
-    EXPECT_EQ(form1->Texte()->toolTip(), QStringLiteral("Cliquer glisser pour dépalcer,double clic pour insérer'"));
+    EXPECT_FALSE(Texte(*form1)->isVisibleTo(form1.get()));
+    EXPECT_EQ(Texte(*form1)->toolTip(), QStringLiteral("Cliquer glisser pour dépalcer,double clic pour insérer'"));
 
     // Shown by the tool, the main window stops staying on top meanwhile.
     form1->show();
@@ -71,13 +71,13 @@ TEST_F(TextTool, OkAndEnterPlaceTheLabelAtThePointer)
         else
             QTest::mouseClick(form4->OK(), Qt::LeftButton);
         EXPECT_FALSE(form4->isVisible());
-        FloatingLabel* label = form1->Texte();
+        FloatingLabel* label = Texte(*form1);
         EXPECT_TRUE(label->isVisible());
         EXPECT_EQ(label->pos(), QPoint(194, 95));
         EXPECT_EQ(label->text(), form4->Edit1()->text());
         EXPECT_EQ(label->cursor().shape(), Qt::SizeAllCursor);
-        EXPECT_TRUE(form1->Shape1()->isVisible());
-        EXPECT_EQ(form1->Shape1()->geometry(), label->geometry());
+        EXPECT_TRUE(Shape1(*form1)->isVisible());
+        EXPECT_EQ(Shape1(*form1)->geometry(), label->geometry());
         EXPECT_TRUE(form1->document().SnapshotPending);
     }
     // The text field keeps its content.
@@ -87,25 +87,25 @@ TEST_F(TextTool, OkAndEnterPlaceTheLabelAtThePointer)
 TEST_F(TextTool, FontDialogCancelChangesNothing)
 {
     const QFont editFont = form4->Edit1()->font();
-    const QFont labelFont = form1->Texte()->font();
+    const QFont labelFont = Texte(*form1)->font();
     form4->Style_texteClick(); // no answer: cancelled
     ASSERT_EQ(fakes.dialogs.fontRequests.size(), 1u);
     EXPECT_EQ(form4->Edit1()->font(), editFont);
-    EXPECT_EQ(form1->Texte()->font().family(), labelFont.family());
-    EXPECT_EQ(form1->Texte()->font().pixelSize(), labelFont.pixelSize());
+    EXPECT_EQ(Texte(*form1)->font().family(), labelFont.family());
+    EXPECT_EQ(Texte(*form1)->font().pixelSize(), labelFont.pixelSize());
 
     fakes.dialogs.fontAnswers.push_back(Red20());
     form4->Style_texteClick();
     EXPECT_EQ(form4->FontDialog1(), Red20());
     EXPECT_EQ(form4->Edit1()->font().pixelSize(), 20);
-    EXPECT_EQ(form1->Texte()->font().pixelSize(), 20);
-    EXPECT_TRUE(form1->Texte()->font().bold());
-    EXPECT_EQ(form1->Texte()->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(Texte(*form1)->font().pixelSize(), 20);
+    EXPECT_TRUE(Texte(*form1)->font().bold());
+    EXPECT_EQ(Texte(*form1)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
     // Cancelling now keeps the last confirmed font, offered again to the dialog.
     form4->Style_texteClick();
     EXPECT_EQ(fakes.dialogs.fontRequests.back(), Red20());
-    EXPECT_EQ(form1->Texte()->font().pixelSize(), 20);
+    EXPECT_EQ(Texte(*form1)->font().pixelSize(), 20);
     EXPECT_EQ(form4->Edit1()->font().pixelSize(), 20);
 }
 
@@ -116,7 +116,7 @@ TEST_F(TextTool, LabelIsDraggedOnlyWithTheTextToolAndStaysInTheArea)
     form4->Edit1()->setText(QStringLiteral("Texte"));
     QCursor::setPos(form1->mapToGlobal(QPoint(200, 150)));
     form4->OKClick();
-    FloatingLabel* label = form1->Texte();
+    FloatingLabel* label = Texte(*form1);
     QWidget* area = form1->ScrollBox1();
     const QPoint border = area->contentsRect().topLeft();
 
@@ -126,7 +126,7 @@ TEST_F(TextTool, LabelIsDraggedOnlyWithTheTextToolAndStaysInTheArea)
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(label, &move);
     EXPECT_EQ(label->pos(), QPoint(224, 115));
-    EXPECT_EQ(form1->Shape1()->pos(), label->pos());
+    EXPECT_EQ(Shape1(*form1)->pos(), label->pos());
 
     for (QPoint by : {QPoint(-5000, -5000), QPoint(5000, 5000)}) {
         QMouseEvent far(QEvent::MouseMove, QPointF(by), label->mapToGlobal(QPointF(by)), Qt::NoButton,
@@ -142,7 +142,7 @@ TEST_F(TextTool, LabelIsDraggedOnlyWithTheTextToolAndStaysInTheArea)
         }
     }
     QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(2, 2));
-    EXPECT_FALSE(form1->Annotation().LabelDragging);
+    EXPECT_FALSE(Annotation(*form1).LabelDragging);
 
     // With another tool the label stays put.
     form1->Surligneur1Click();
@@ -163,7 +163,7 @@ TEST_F(TextTool, DoubleClickDrawsTheCurrentTextWhereTheLabelIs)
     form4->Edit1()->setText(QStringLiteral("Ab"));
     QCursor::setPos(form1->mapToGlobal(QPoint(200, 150)));
     form4->OKClick();
-    FloatingLabel* label = form1->Texte();
+    FloatingLabel* label = Texte(*form1);
     const QPoint at = label->pos() - form1->Image1()->pos();
     // Edited again without confirming: the edited text is drawn.
     form4->Edit1()->setText(QStringLiteral("WWWW"));
@@ -171,7 +171,7 @@ TEST_F(TextTool, DoubleClickDrawsTheCurrentTextWhereTheLabelIs)
 
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_FALSE(label->isVisible());
-    EXPECT_FALSE(form1->Shape1()->isVisible());
+    EXPECT_FALSE(Shape1(*form1)->isVisible());
     EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(form1->document().SnapshotPending);
 
@@ -209,7 +209,7 @@ TEST_F(TextTool, LabelShowsTheTextInTheFontColour)
         form1->Texte1Click();
         QCursor::setPos(form1->mapToGlobal(QPoint(200, 150)));
         form4->OKClick();
-        FloatingLabel* label = form1->Texte();
+        FloatingLabel* label = Texte(*form1);
         // What the screen shows where the label is, frame excepted.
         return form1->grab(QRect(label->mapTo(form1.get(), QPoint(0, 0)), label->size()).adjusted(1, 1, -1, -1))
             .toImage();

@@ -89,7 +89,7 @@ TEST_F(Fitting, LaterCapturesScrollAndLeaveTheStatusBarClear)
         QCoreApplication::processEvents();
         ASSERT_EQ(form1->Image1()->size(), picture);
         QScrollArea* box = form1->ScrollBox1();
-        const QRect status = form1->StatusBar1()->geometry();
+        const QRect status = StatusBar1(*form1)->geometry();
         EXPECT_EQ(status.bottom(), form1->height() - 1);
         EXPECT_LT(box->geometry().bottom(), status.top());
         EXPECT_LE(box->geometry().right(), form1->width() - 1);
@@ -197,7 +197,7 @@ TEST_F(Fitting, FitsToALargePictureStayInTheWorkArea)
         const QRect f = form1->frameGeometry();
         EXPECT_EQ(f, QRect(work.left, work.top, work.width(), work.height()));
         const QScrollArea* box = form1->ScrollBox1();
-        EXPECT_LT(box->geometry().bottom(), form1->StatusBar1()->geometry().top());
+        EXPECT_LT(box->geometry().bottom(), StatusBar1(*form1)->geometry().top());
         EXPECT_LE(box->geometry().right(), form1->width() - 1);
         EXPECT_TRUE(box->verticalScrollBar()->isVisible());
         EXPECT_EQ(box->verticalScrollBar()->maximum(), c.picture.height() - box->viewport()->height());

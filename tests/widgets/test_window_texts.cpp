@@ -150,7 +150,7 @@ TEST_F(WindowTexts, StatusTextsFitTheirPanels)
 {
     form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
-    StatusBar* status = form1->StatusBar1();
+    StatusBar* status = StatusBar1(*form1);
 
     auto fits = [&](int panel, const char* what) {
         QLabel* label = status->panel(panel);
@@ -194,7 +194,7 @@ TEST_F(WindowTexts, SaveOutcomeShowsWholeOrShortenedInTheMiddle)
 {
     form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
-    StatusBar* status = form1->StatusBar1();
+    StatusBar* status = StatusBar1(*form1);
     QLabel* label = status->panel(3);
     EXPECT_EQ(label->geometry().right(), status->contentsRect().right()) << "reaches the end of the bar";
 
