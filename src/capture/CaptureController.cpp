@@ -130,8 +130,8 @@ bool CaptureController::Take(const CaptureRule& rule, Bitmap& grab)
             widthRefused = !OnTheFlyResize(grab);
         },
         [&](bool failed) {
-            // Where the rule says so, the grab shows whatever happened to its
-            // file or its resize.
+            // A grab whose working file or resize failed still shows where
+            // the rule shows it before taking it.
             if (failed && !rule.showsBeforeTaking)
                 return;
             Fit(rule, grab);
