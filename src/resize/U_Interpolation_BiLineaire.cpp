@@ -296,8 +296,11 @@ private:
 };
 
 // One output row from the source rows top and below (below is read only
-// where the row offset is not 0, and then it exists).
-void MixRow(std::span<const AxisEntry> columns, Weights* set, const std::uint8_t* top, const std::uint8_t* below,
+// where the row offset is not 0, and then it exists). A function of its own
+// starting a cache line: the loop's alignment no longer depends on where the
+// linker puts the caller (inlined, a 2x enlargement ran 15% slower in one
+// executable than in another).
+[[gnu::noinline, gnu::aligned(64)]] void MixRow(std::span<const AxisEntry> columns, Weights* set, const std::uint8_t* top, const std::uint8_t* below,
             std::uint8_t* out)
 {
     for (const AxisEntry& column : columns) {
