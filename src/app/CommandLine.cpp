@@ -10,6 +10,7 @@
 #include "core/Errors.h"
 #include "core/FileIO.h"
 #include "core/HideZone.h"
+#include "core/UniqueFd.h"
 #include "core/platform/PictureScreenSource.h"
 #include "platform/wlroots/WlrootsScreenSource.h"
 #include "core/platform/Session.h"
@@ -36,6 +37,7 @@
 #include <sys/wait.h>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -152,7 +154,8 @@ int FailLines(int status, const std::string& text)
     return Fail(status, text.substr(start));
 }
 
-int Usage(const std::string& text) { return Fail(1, text); }
+// A command written wrong: said as every failure is, with its own status.
+Error UsageError(const std::string& text) { return Error(text, Error::Usage); }
 
 // What could not be done as asked, while the capture goes on.
 void Note(const std::string& text) { std::fprintf(stderr, "ekranix : %s\n", OneLine(text).c_str()); }
@@ -246,8 +249,10 @@ const NumberOption kNumberOptions[] = {
 };
 
 // The parser's own refusals, help, version, repeated values and file
-// arguments; -1 when the options go on to be read (or plan.openFile is set).
-int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan)
+// arguments. Returns the exit status when the program is done (help,
+// version); nothing when the options go on to be read (or plan.openFile is
+// set).
+std::optional<int> ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -266,13 +271,13 @@ int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString dashes = unknown.first().size() == 1 ? "-" : "--";
-            return Usage("option inconnue " + Quoted(dashes + unknown.first()) + " (voir ekranix --help).");
+            throw UsageError("option inconnue " + Quoted(dashes + unknown.first()) + " (voir ekranix --help).");
         }
         // The only other failure: an option that takes a value came last.
         const QString text = parser.errorText();
         const qsizetype open = text.indexOf('\''), close = text.lastIndexOf('\'');
         const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
-        return Usage("valeur manquante après " + Quoted(option) + ".");
+        throw UsageError("valeur manquante après " + Quoted(option) + ".");
     }
     if (parser.isSet("help")) {
         std::fputs(kHelp, stdout);
@@ -289,7 +294,7 @@ int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan
             QString names;
             for (const QString& n : option.names())
                 names += (names.isEmpty() ? "" : ", ") + QString(n.size() == 1 ? "-" : "--") + n;
-            return Usage("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
+            throw UsageError("option " + Quoted(names) + " donnée plusieurs fois : elle ne prend qu'une valeur.");
         }
     if (const QStringList files = parser.positionalArguments(); !files.isEmpty()) {
         // Picture files alone: the first opened in the window, to annotate
@@ -297,41 +302,41 @@ int ParseArguments(int argc, char** argv, QCommandLineParser& parser, Plan& plan
         if (parser.optionNames().isEmpty()) {
             plan.openFile = Bytes(files.first());
             if (plan.openFile.empty())
-                return Usage("nom de fichier vide (voir ekranix --help).");
+                throw UsageError("nom de fichier vide (voir ekranix --help).");
             if (files.size() > 1)
                 Note(std::to_string(files.size()) + " fichiers donnés : seul le premier, " + Quoted(files.first())
                      + ", est ouvert.");
-            return -1;
+            return std::nullopt;
         }
-        return Usage("argument inattendu " + Quoted(files.size() == 1 ? files.first() : files.at(1))
-                     + " (voir ekranix --help).");
+        throw UsageError("argument inattendu " + Quoted(files.size() == 1 ? files.first() : files.at(1))
+                         + " (voir ekranix --help).");
     }
-    return -1;
+    return std::nullopt;
 }
 
 // Which capture, of what, after what delay.
-int ParseCapture(const QCommandLineParser& parser, CaptureRequest& r)
+void ParseCapture(const QCommandLineParser& parser, CaptureRequest& r)
 {
     int kinds = 0;
     for (const auto& [name, kind] : kCaptureOptions)
         if (parser.isSet(name))
             ++kinds, r.kind = kind;
     if (kinds == 0)
-        return Usage("indiquez une capture : -f, -a, -r, -s, --screen ou --all-screens (voir ekranix --help).");
+        throw UsageError("indiquez une capture : -f, -a, -r, -s, --screen ou --all-screens (voir ekranix --help).");
     if (kinds > 1)
-        return Usage("une seule capture à la fois : -f, -a, -r, -s, --screen ou --all-screens.");
+        throw UsageError("une seule capture à la fois : -f, -a, -r, -s, --screen ou --all-screens.");
     if (parser.isSet("screen")) {
         r.screen = Bytes(parser.value("screen"));
         if (r.screen.empty())
-            return Usage("nom d'écran vide après --screen (voir ekranix --list-screens).");
+            throw UsageError("nom d'écran vide après --screen (voir ekranix --list-screens).");
     }
     if (parser.isSet("region")) {
         const QString text = parser.value("region");
         const auto rect = ParseRegion(Bytes(text));
         if (!rect)
-            return Usage("rectangle invalide " + Quoted(text)
-                         + " : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en pixels, largeur et hauteur "
-                           "d'au moins 1.");
+            throw UsageError("rectangle invalide " + Quoted(text)
+                             + " : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en pixels, "
+                               "largeur et hauteur d'au moins 1.");
         r.region = *rect;
     }
     r.pointer = parser.isSet("pointer");
@@ -341,43 +346,42 @@ int ParseCapture(const QCommandLineParser& parser, CaptureRequest& r)
         const QString text = parser.value(o.name);
         const auto value = ParseIntInRange(Bytes(text), o.min, o.max);
         if (!value)
-            return Usage(o.invalid + Quoted(text) + o.limits);
+            throw UsageError(o.invalid + Quoted(text) + o.limits);
         o.set(r, *value);
     }
-    return -1;
 }
 
 // Where the picture goes: a file, numbered names in a folder, the
 // clipboard, the window, else the Pictures folder.
-int ParseDestinations(const QCommandLineParser& parser, Plan& plan)
+void ParseDestinations(const QCommandLineParser& parser, Plan& plan)
 {
     CaptureRequest& r = plan.request;
     r.png8 = parser.isSet("png8");
     if (parser.isSet("output")) {
         r.output = Bytes(parser.value("output"));
         if (r.output.empty())
-            return Usage("nom de fichier vide après -o.");
+            throw UsageError("nom de fichier vide après -o.");
         if (r.output == "-") {
             plan.outputFormat = ImageFormat::Png;
         } else {
             const auto format = FormatOfFile(r.output);
             if (!format)
-                return Usage("format inconnu pour " + Quoted(parser.value("output"))
-                             + " : l'extension doit être .png, .jpg, .jpeg ou .bmp.");
+                throw UsageError("format inconnu pour " + Quoted(parser.value("output"))
+                                 + " : l'extension doit être .png, .jpg, .jpeg ou .bmp.");
             plan.outputFormat = *format;
         }
     }
     if (parser.isSet("folder") != parser.isSet("name"))
-        return Usage("--folder et --name vont ensemble : le dossier et la base des noms numérotés.");
+        throw UsageError("--folder et --name vont ensemble : le dossier et la base des noms numérotés.");
     if (parser.isSet("folder")) {
         r.folder = Bytes(parser.value("folder"));
         r.name = Bytes(parser.value("name"));
         if (r.folder.empty())
-            return Usage("dossier vide après --folder.");
+            throw UsageError("dossier vide après --folder.");
         // The base is a file name, never a way out of the folder.
         if (r.name.empty() || r.name.find('/') != std::string::npos || r.name == "." || r.name == "..")
-            return Usage("nom de base invalide " + Quoted(parser.value("name"))
-                         + " : un nom de fichier non vide, sans « / ».");
+            throw UsageError("nom de base invalide " + Quoted(parser.value("name"))
+                             + " : un nom de fichier non vide, sans « / ».");
     }
     r.clipboard = parser.isSet("clipboard");
     r.edit = parser.isSet("edit");
@@ -385,23 +389,22 @@ int ParseDestinations(const QCommandLineParser& parser, Plan& plan)
     for (const QString& value : parser.values("hide")) {
         const auto zone = ParseZone(Bytes(value));
         if (!zone)
-            return Usage("zone invalide " + Quoted(value)
-                         + " après --hide : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en pixels de la "
-                           "capture, largeur et hauteur d'au moins 1.");
+            throw UsageError("zone invalide " + Quoted(value)
+                             + " après --hide : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en "
+                               "pixels de la capture, largeur et hauteur d'au moins 1.");
         r.hide.push_back(*zone);
     }
     r.text = parser.isSet("text");
     if (r.text && r.output == "-")
-        return Usage("--text et -o - écrivent tous deux sur la sortie standard : donnez un fichier à -o.");
+        throw UsageError("--text et -o - écrivent tous deux sur la sortie standard : donnez un fichier à -o.");
     // No destination: the Pictures folder, as a key bound to the capture wants;
     // the text alone needs none.
     r.pictures = r.output.empty() && r.folder.empty() && !r.clipboard && !r.edit && !r.text;
-    return -1;
 }
 
 // The settings file gives the format of numbered names and the default
 // quality; --png8 and --png-level need a PNG to apply to.
-int ParseFormats(Plan& plan)
+void ParseFormats(Plan& plan)
 {
     const CaptureRequest& r = plan.request;
     StoredOptions stored;
@@ -412,9 +415,9 @@ int ParseFormats(Plan& plan)
     if (named) {
         const auto format = StoredFormat(stored);
         if (!format)
-            return Fail(2, "aucun format d'enregistrement n'est choisi dans les réglages ("
-                               + QuotedName(SettingsFilePath())
-                               + ") : choisissez-en un dans la fenêtre des réglages, ou utilisez -o.");
+            throw Error("aucun format d'enregistrement n'est choisi dans les réglages ("
+                        + QuotedName(SettingsFilePath())
+                        + ") : choisissez-en un dans la fenêtre des réglages, ou utilisez -o.");
         plan.folderFormat = *format;
     }
     plan.quality = r.quality ? *r.quality : std::clamp(stored.jpg_compression, 1, 100);
@@ -424,7 +427,7 @@ int ParseFormats(Plan& plan)
         const bool pngFolder = named && plan.folderFormat != ImageFormat::Jpeg
             && plan.folderFormat != ImageFormat::Bmp;
         if (!pngOut && !pngFolder)
-            return Usage("--png8 ne s'applique qu'à une sortie PNG.");
+            throw UsageError("--png8 ne s'applique qu'à une sortie PNG.");
         if (pngOut)
             plan.outputFormat = ImageFormat::Png8;
         if (pngFolder)
@@ -433,28 +436,27 @@ int ParseFormats(Plan& plan)
     if (r.pngLevel) {
         auto isPng = [](ImageFormat f) { return f == ImageFormat::Png || f == ImageFormat::Png8; };
         if (!(!r.output.empty() && isPng(plan.outputFormat)) && !(named && isPng(plan.folderFormat)))
-            return Usage("--png-level ne s'applique qu'à une sortie PNG.");
+            throw UsageError("--png-level ne s'applique qu'à une sortie PNG.");
         plan.pngLevel = *r.pngLevel;
     }
-    return -1;
 }
 
-// Parses argv into plan; returns -1 when the capture may go on, else the
-// exit status (help, version, usage errors).
-int Parse(int argc, char** argv, Plan& plan)
+// Parses argv into plan. Returns the exit status when the program is done
+// (help, version), nothing when the capture may go on; a command written
+// wrong throws the usage Error.
+std::optional<int> Parse(int argc, char** argv, Plan& plan)
 {
     QCommandLineParser parser;
-    if (const int status = ParseArguments(argc, argv, parser, plan); status >= 0 || !plan.openFile.empty())
+    if (const auto status = ParseArguments(argc, argv, parser, plan); status || !plan.openFile.empty())
         return status;
     if (parser.isSet("list-screens")) {
         plan.listScreens = true;
-        return -1;
+        return std::nullopt;
     }
-    if (const int status = ParseCapture(parser, plan.request); status >= 0)
-        return status;
-    if (const int status = ParseDestinations(parser, plan); status >= 0)
-        return status;
-    return ParseFormats(plan);
+    ParseCapture(parser, plan.request);
+    ParseDestinations(parser, plan);
+    ParseFormats(plan);
+    return std::nullopt;
 }
 
 std::string DisplayName()
@@ -464,9 +466,9 @@ std::string DisplayName()
 }
 
 // The request as the helper's standard input: a memory file, so that nobody
-// waits for the other to read it; -1 when there is nothing to tell or no
+// waits for the other to read it; none when there is nothing to tell or no
 // file could be made.
-int NotificationRequestFile(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+UniqueFd NotificationRequestFile(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
 {
     NotificationRequest request;
     std::string cwd;
@@ -483,22 +485,21 @@ int NotificationRequestFile(const std::vector<std::string>& files, bool copied, 
     }
     request.copied = copied;
     if (request.files.empty() && !copied)
-        return -1;
+        return {};
     MakeThumbnail(picture, kThumbnailSide, request);
     const std::vector<std::uint8_t> bytes = EncodeNotificationRequest(request);
-    const int fd = ::memfd_create("ekranix-notification", MFD_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (!WriteAll(fd, bytes.data(), bytes.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    UniqueFd fd(::memfd_create("ekranix-notification", MFD_CLOEXEC));
+    if (!fd)
+        return {};
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || ::lseek(fd.get(), 0, SEEK_SET) != 0)
+        return {};
     return fd;
 }
 
-// The helper started with fd as its standard input (closed here).
-void StartNotificationHelper(int fd, const std::string& bus)
+// The helper started with request as its standard input (closed here).
+void StartNotificationHelper(UniqueFd request, const std::string& bus)
 {
+    const int fd = request.get();
 
     // Everything the child needs is prepared before it exists: the
     // windows' module may have threads here, so between fork and exec
@@ -540,7 +541,7 @@ void StartNotificationHelper(int fd, const std::string& bus)
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    ::close(fd);
+    request.reset();
     if (pid > 0) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -559,8 +560,8 @@ void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bit
     const auto bus = SessionBusAddress();
     if (!bus)
         return;
-    if (const int fd = NotificationRequestFile(files, copied, picture); fd >= 0)
-        StartNotificationHelper(fd, *bus);
+    if (UniqueFd request = NotificationRequestFile(files, copied, picture))
+        StartNotificationHelper(std::move(request), *bus);
 }
 
 // "ekranix FICHIER": the file read here (a link is followed, a FIFO does
@@ -569,16 +570,10 @@ int OpenPictureFile(int argc, char** argv, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
+        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd)
             return Fail(2, "impossible d'ouvrir " + Quoted(path) + " : " + std::strerror(errno) + ".");
-        try {
-            bytes = ReadWholeFd(fd, QuotedName(path));
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
+        bytes = ReadWholeFd(fd.get(), QuotedName(path));
     }
     LoadedGui gui(argc, argv);
     const GuiOutcome opened = gui->openFile(&bytes, QuotedName(path));
@@ -772,7 +767,7 @@ int Run(int argc, char** argv, const Plan& plan)
         try {
             ChooseScreen(screen->layout(), r.screen);
         } catch (const Error& e) {
-            return Usage(e.what());
+            throw UsageError(e.what());
         }
     }
 
@@ -844,8 +839,8 @@ int RunCommandLineOnce(int argc, char** argv)
 {
     Plan plan;
     try {
-        if (const int status = Parse(argc, argv, plan); status >= 0)
-            return status;
+        if (const auto status = Parse(argc, argv, plan))
+            return *status;
         return Run(argc, argv, plan);
     } catch (const Error& e) {
         // A refusal's second line says how to allow captures again.
@@ -863,10 +858,8 @@ int NotificationHelperMain(int argc, char** argv)
 {
     try {
         std::vector<std::uint8_t> request = ReadWholeFd(0, "notification", 1024 * 1024);
-        if (const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC); null >= 0) {
-            ::dup2(null, 0);
-            ::close(null);
-        }
+        if (const UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC)); null)
+            ::dup2(null.get(), 0);
         LoadedGui gui(argc, argv);
         gui->notify(request);
         // Nothing to keep or write: ended at once. QtDBus's own clean-up at

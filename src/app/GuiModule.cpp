@@ -9,7 +9,7 @@
 #include "app/StartWindow.h"
 #include "capture/TForm3.h"
 #include "core/platform/Session.h"
-#include "platform/portal/MutterLayout.h"
+#include "platform/qt/WindowSystem.h"
 #include "platform/portal/PortalScreenshot.h"
 
 #include <QCoreApplication>
@@ -107,9 +107,10 @@ EkranixApplication& App(int argc, char** argv)
         delete bareApp;
         bareApp = nullptr;
         KeepProgramName(argc, argv);
-        // Qt's Wayland plugin in a Wayland session (X11 through Xwayland
-        // when the plugin is missing), unless the user chose otherwise.
-        if (IsWaylandSession())
+        // Qt's Wayland plugin where the screen is read the Wayland way (X11
+        // through Xwayland when the plugin is missing), unless the user
+        // chose otherwise.
+        if (ChooseScreenRoute() == ScreenRoute::Wayland)
             ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
         app = new EkranixApplication(appArgc, appArgv);
     }
@@ -130,12 +131,9 @@ void BareApp(int argc, char** argv)
 std::vector<ScreenOutput> DisplayScreens(std::vector<double>* scales = nullptr)
 {
     std::vector<ScreenOutput> screens;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        || QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !Windows().describesOutputs())
         return screens;
-    // Mutter's places already count device pixels (see MutterLayout.h).
-    const bool devicePixels = scales && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-                              && MutterLayoutInDevicePixels();
+    const bool devicePixels = scales && Windows().placesInDevicePixels();
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
@@ -210,7 +208,7 @@ GuiOutcome OpenFile(int argc, char** argv, std::vector<std::uint8_t>& bytes, con
         std::vector<std::uint8_t>().swap(bytes); // the window keeps the picture, not the file
         // Said as the captures say it, rather than by Qt's abort.
         const char* display = std::getenv("DISPLAY");
-        if (!IsWaylandSession() && !(display && *display))
+        if (ChooseScreenRoute() == ScreenRoute::X11 && !(display && *display))
             return {GuiOutcome::Failed, "aucun affichage : la variable DISPLAY n'est pas définie."};
     } catch (...) {
         return OutcomeOfCurrentException("ouvrir « " + name + " »");

@@ -123,21 +123,20 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
 
 bool CaptureController::Take(const CaptureRule& rule, Bitmap& grab)
 {
-    std::exception_ptr failure;
     bool widthRefused = false;
-    try {
-        WriteBmpFile(grab, WorkingDir() + "ekranixo.bmp");
-        widthRefused = !OnTheFlyResize(grab);
-    } catch (...) {
-        if (!rule.showsBeforeTaking)
-            throw;
-        // The grab shows whatever happened to its file or its resize.
-        failure = std::current_exception();
-    }
-    Fit(rule, grab);
-    form_.SetPicture(grab);
-    if (failure)
-        std::rethrow_exception(failure);
+    ThenAlways(
+        [&] {
+            WriteBmpFile(grab, WorkingDir() + "ekranixo.bmp");
+            widthRefused = !OnTheFlyResize(grab);
+        },
+        [&](bool failed) {
+            // A grab whose working file or resize failed still shows where
+            // the rule shows it before taking it.
+            if (failed && !rule.showsBeforeTaking)
+                return;
+            Fit(rule, grab);
+            form_.SetPicture(grab);
+        });
     form_.PushSnapshot();
     return !widthRefused;
 }

@@ -206,102 +206,117 @@ void ReadRle(const std::uint8_t* data, std::size_t size, std::size_t at, int bpp
     reach(height - 1);
 }
 
-} // namespace
-
-Bitmap ReadBmpPicture(const std::uint8_t* data, std::size_t size,
-                      const std::function<void(std::int64_t, std::int64_t)>& checkSize, std::uint8_t fill)
-{
-    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
-        size < 2 || data[0] != 'B' || data[1] != 'M' ? Bad("en-tête absent") : Cut("en-tête tronqué");
-    const std::uint32_t offset = Get32(data + 10);
-    const std::uint32_t headerSize = Get32(data + 14);
-    if (headerSize < 12 || headerSize > size - 14)
-        headerSize < 12 ? Bad("en-tête invalide") : Cut("en-tête tronqué");
-
+// What the file header and the information header say of the picture.
+struct BmpHeader {
+    std::uint32_t offset;     // of the pixel data
+    std::uint32_t headerSize; // of the information header
     std::int64_t width, height;
+    bool topDown;
     int bpp;
     std::uint32_t compression = 0, usedColours = 0;
     std::size_t paletteEntrySize = 4;
-    if (headerSize == 12) { // OS/2 core header
-        width = Get16(data + 18);
-        height = static_cast<std::int16_t>(Get16(data + 20));
-        bpp = Get16(data + 24);
-        paletteEntrySize = 3;
-    } else {
-        if (headerSize < 40)
-            Bad("en-tête invalide");
-        width = static_cast<std::int32_t>(Get32(data + 18));
-        height = static_cast<std::int32_t>(Get32(data + 22));
-        bpp = Get16(data + 28);
-        compression = Get32(data + 30);
-        usedColours = Get32(data + 46);
-    }
-    const bool topDown = height < 0;
-    if (topDown)
-        height = -height;
-    if (width <= 0 || height <= 0)
-        Bad("dimensions invalides");
-    // Before the pixels are looked at or any memory is taken for them.
-    checkSize(width, height);
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        Bad("profondeur de couleur non prise en charge");
-    const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
-    if (rle && topDown)
-        Bad("dimensions invalides"); // run-length rows are bottom-up only
+    bool rle = false;
+};
 
-    // Colour masks: BI_RGB defaults, or BI_BITFIELDS masks after the header
-    // (inside it from version 3 on, with the alpha mask from version 4).
-    std::uint32_t masks[4] = {0, 0, 0, 0};
-    if (compression == 3 && (bpp == 16 || bpp == 32)) {
-        const std::size_t at = 14 + (headerSize >= 52 ? 40 : headerSize);
+BmpHeader ReadHeaders(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+        size < 2 || data[0] != 'B' || data[1] != 'M' ? Bad("en-tête absent") : Cut("en-tête tronqué");
+    BmpHeader h;
+    h.offset = Get32(data + 10);
+    h.headerSize = Get32(data + 14);
+    if (h.headerSize < 12 || h.headerSize > size - 14)
+        h.headerSize < 12 ? Bad("en-tête invalide") : Cut("en-tête tronqué");
+
+    if (h.headerSize == 12) { // OS/2 core header
+        h.width = Get16(data + 18);
+        h.height = static_cast<std::int16_t>(Get16(data + 20));
+        h.bpp = Get16(data + 24);
+        h.paletteEntrySize = 3;
+    } else {
+        if (h.headerSize < 40)
+            Bad("en-tête invalide");
+        h.width = static_cast<std::int32_t>(Get32(data + 18));
+        h.height = static_cast<std::int32_t>(Get32(data + 22));
+        h.bpp = Get16(data + 28);
+        h.compression = Get32(data + 30);
+        h.usedColours = Get32(data + 46);
+    }
+    h.topDown = h.height < 0;
+    if (h.topDown)
+        h.height = -h.height;
+    if (h.width <= 0 || h.height <= 0)
+        Bad("dimensions invalides");
+    return h;
+}
+
+// The depths we read, and which of them are run-length encoded.
+void CheckDepth(BmpHeader& h)
+{
+    if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 16 && h.bpp != 24 && h.bpp != 32)
+        Bad("profondeur de couleur non prise en charge");
+    h.rle = (h.compression == 1 && h.bpp == 8) || (h.compression == 2 && h.bpp == 4);
+    if (h.rle && h.topDown)
+        Bad("dimensions invalides"); // run-length rows are bottom-up only
+}
+
+// Red, green, blue and alpha masks of 16- and 32-bit pixels: BI_RGB
+// defaults, or BI_BITFIELDS masks after the header (inside it from version
+// 3 on, with the alpha mask from version 4).
+struct ColourMasks {
+    std::uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+ColourMasks ReadMasks(const BmpHeader& h, const std::uint8_t* data, std::size_t size)
+{
+    ColourMasks m;
+    if (h.compression == 3 && (h.bpp == 16 || h.bpp == 32)) {
+        const std::size_t at = 14 + (h.headerSize >= 52 ? 40 : h.headerSize);
         if (at + 12 > size)
             Cut("masques de couleur absents");
-        for (int i = 0; i < 3; ++i)
-            masks[i] = Get32(data + at + 4 * i);
-        if (headerSize >= 56)
-            masks[3] = Get32(data + 14 + 52);
-    } else if (compression != 0 && !rle) {
+        m.red = Get32(data + at);
+        m.green = Get32(data + at + 4);
+        m.blue = Get32(data + at + 8);
+        if (h.headerSize >= 56)
+            m.alpha = Get32(data + 14 + 52);
+    } else if (h.compression != 0 && !h.rle) {
         Bad("compression non prise en charge");
-    } else if (bpp == 16) {
-        masks[0] = 0x7C00;
-        masks[1] = 0x03E0;
-        masks[2] = 0x001F;
-    } else if (bpp == 32) {
-        masks[0] = 0x00FF0000;
-        masks[1] = 0x0000FF00;
-        masks[2] = 0x000000FF;
+    } else if (h.bpp == 16) {
+        m = {0x7C00, 0x03E0, 0x001F, 0};
+    } else if (h.bpp == 32) {
+        m = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
     }
+    return m;
+}
 
+// The colour table of indexed pictures (empty for the others).
+std::vector<PaletteEntry> ReadPalette(const BmpHeader& h, const std::uint8_t* data, std::size_t size)
+{
     std::vector<PaletteEntry> palette;
-    if (bpp <= 8) {
-        std::size_t count = usedColours == 0 ? (std::size_t(1) << bpp) : usedColours;
-        if (count > (std::size_t(1) << bpp))
-            count = std::size_t(1) << bpp;
-        const std::size_t at = 14 + headerSize + (compression == 3 ? 12 : 0);
-        if (at + count * paletteEntrySize > size)
-            Cut("table des couleurs tronquée");
-        palette.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* e = data + at + i * paletteEntrySize;
-            palette[i] = {e[2], e[1], e[0]};
-        }
+    if (h.bpp > 8)
+        return palette;
+    std::size_t count = h.usedColours == 0 ? (std::size_t(1) << h.bpp) : h.usedColours;
+    if (count > (std::size_t(1) << h.bpp))
+        count = std::size_t(1) << h.bpp;
+    const std::size_t at = 14 + h.headerSize + (h.compression == 3 ? 12 : 0);
+    if (at + count * h.paletteEntrySize > size)
+        Cut("table des couleurs tronquée");
+    palette.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = data + at + i * h.paletteEntrySize;
+        palette[i] = {e[2], e[1], e[0]};
     }
+    return palette;
+}
 
-    const std::uint64_t rowBytes = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-    if (offset > size || (!rle && rowBytes * static_cast<std::uint64_t>(height) > size - offset))
-        Cut("données des pixels tronquées");
-
-    Bitmap out(static_cast<int>(width), static_cast<int>(height));
-    if (fill)
-        for (int y = 0; y < out.height(); ++y)
-            std::memset(out.scanLine(y), fill, std::size_t(out.width()) * 3);
-    if (rle) {
-        ReadRle(data, size, offset, bpp, palette, out);
-        return out;
-    }
+// Uncompressed rows, rowBytes apart, checked to lie in the file.
+void ReadRows(const BmpHeader& h, const std::uint8_t* data, std::uint64_t rowBytes, const ColourMasks& masks,
+              const std::vector<PaletteEntry>& palette, Bitmap& out)
+{
+    const int bpp = h.bpp;
     for (int y = 0; y < out.height(); ++y) {
-        const std::int64_t fileRow = topDown ? y : height - 1 - y;
-        const std::uint8_t* row = data + offset + rowBytes * static_cast<std::uint64_t>(fileRow);
+        const std::int64_t fileRow = h.topDown ? y : h.height - 1 - y;
+        const std::uint8_t* row = data + h.offset + rowBytes * static_cast<std::uint64_t>(fileRow);
         std::uint8_t* dst = out.scanLine(y);
         for (int x = 0; x < out.width(); ++x, dst += 3) {
             switch (bpp) {
@@ -311,11 +326,11 @@ Bitmap ReadBmpPicture(const std::uint8_t* data, std::size_t size,
             case 16:
             case 32: {
                 const std::uint32_t p = bpp == 16 ? Get16(row + 2 * x) : Get32(row + 4 * x);
-                dst[0] = Channel(p, masks[2]);
-                dst[1] = Channel(p, masks[1]);
-                dst[2] = Channel(p, masks[0]);
-                if (masks[3]) { // transparency laid on white
-                    const unsigned a = Channel(p, masks[3]);
+                dst[0] = Channel(p, masks.blue);
+                dst[1] = Channel(p, masks.green);
+                dst[2] = Channel(p, masks.red);
+                if (masks.alpha) { // transparency laid on white
+                    const unsigned a = Channel(p, masks.alpha);
                     for (int k = 0; k < 3; ++k)
                         dst[k] = std::uint8_t((dst[k] * a + 255 * (255 - a) + 127) / 255);
                 }
@@ -332,6 +347,32 @@ Bitmap ReadBmpPicture(const std::uint8_t* data, std::size_t size,
             }
         }
     }
+}
+
+} // namespace
+
+Bitmap ReadBmpPicture(const std::uint8_t* data, std::size_t size,
+                      const std::function<void(std::int64_t, std::int64_t)>& checkSize, std::uint8_t fill)
+{
+    BmpHeader h = ReadHeaders(data, size);
+    // Before the pixels are looked at or any memory is taken for them.
+    checkSize(h.width, h.height);
+    CheckDepth(h);
+    const ColourMasks masks = ReadMasks(h, data, size);
+    const std::vector<PaletteEntry> palette = ReadPalette(h, data, size);
+
+    const std::uint64_t rowBytes = ((static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
+    if (h.offset > size || (!h.rle && rowBytes * static_cast<std::uint64_t>(h.height) > size - h.offset))
+        Cut("données des pixels tronquées");
+
+    Bitmap out(static_cast<int>(h.width), static_cast<int>(h.height));
+    if (fill)
+        for (int y = 0; y < out.height(); ++y)
+            std::memset(out.scanLine(y), fill, std::size_t(out.width()) * 3);
+    if (h.rle)
+        ReadRle(data, size, h.offset, h.bpp, palette, out);
+    else
+        ReadRows(h, data, rowBytes, masks, palette, out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace ekx {
@@ -37,7 +38,8 @@ std::string OutOfMemoryText(std::string_view doing);
 // Runs work, then cleanup whether work threw or not; work's exception goes
 // on once cleanup is done. An exception from cleanup itself goes on instead:
 // the later failure is the one the user must hear of (a file left
-// unwritten). Unlike a destructor, cleanup may throw.
+// unwritten). Unlike a destructor, cleanup may throw. A cleanup that takes a
+// bool is told whether work failed.
 template <class Work, class Cleanup>
 void ThenAlways(Work&& work, Cleanup&& cleanup)
 {
@@ -47,7 +49,10 @@ void ThenAlways(Work&& work, Cleanup&& cleanup)
     } catch (...) {
         failure = std::current_exception();
     }
-    std::forward<Cleanup>(cleanup)();
+    if constexpr (std::is_invocable_v<Cleanup, bool>)
+        std::forward<Cleanup>(cleanup)(failure != nullptr);
+    else
+        std::forward<Cleanup>(cleanup)();
     if (failure)
         std::rethrow_exception(failure);
 }

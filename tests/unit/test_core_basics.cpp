@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,5 +115,27 @@ TEST(ThenAlways, CleansUpThenLetsTheRightFailureGoOn)
         }
         EXPECT_EQ(steps, (std::vector<std::string>{"work", "cleanup"}));
         EXPECT_EQ(told, c.told) << c.workFails << c.cleanupFails;
+    }
+}
+
+// A clean-up that takes a bool hears whether the work failed; the work's
+// own failure, its kind included, still goes on after it.
+TEST(ThenAlways, TellsTheCleanupWhetherTheWorkFailed)
+{
+    for (const bool workFails : {false, true}) {
+        std::optional<bool> heard;
+        std::optional<Error::Kind> thrown;
+        try {
+            ThenAlways(
+                [&] {
+                    if (workFails)
+                        throw Error("annulé", Error::Cancel);
+                },
+                [&](bool failed) { heard = failed; });
+        } catch (const Error& e) {
+            thrown = e.kind();
+        }
+        EXPECT_EQ(heard, workFails);
+        EXPECT_EQ(thrown, workFails ? std::optional(Error::Cancel) : std::nullopt);
     }
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -248,11 +249,109 @@ private:
 // past it they are recomputed whenever the row offset changes.
 constexpr std::size_t kKeptWeightSets = std::size_t(1) << 16;
 
-} // namespace
+// Everything that depends on the column alone or on the row alone, worked
+// out once, and the weight sets per (row class, column class): a scale that
+// repeats its offsets repeats its weights.
+class Sampling {
+public:
+    Sampling(int width, int height, int newWidth, int newHeight)
+    {
+        Classify(width, newWidth, columns_, columnClasses_);
+        Classify(height, newHeight, rows_, rowClasses_);
+        for (AxisEntry& c : columns_)
+            c.first *= 3; // byte offset in a row
+        const std::size_t kc = columnClasses_.size();
+        const std::size_t kr = rowClasses_.size();
+        keepAll_ = kc * kr <= kKeptWeightSets;
+        weights_.resize(keepAll_ ? kc * kr : kc);
+        ready_.assign(keepAll_ ? kr : 0, false);
+    }
 
-void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress* progress)
+    // Output columns, their first neighbour as a byte offset.
+    std::span<const AxisEntry> columns() const { return columns_; }
+    AxisEntry row(int y) const { return rows_[static_cast<std::size_t>(y)]; }
+
+    // The weight sets of row class r, one per column class.
+    Weights* weightsForRow(std::size_t r)
+    {
+        const std::size_t kc = columnClasses_.size();
+        Weights* set = weights_.data() + (keepAll_ ? r * kc : 0);
+        if (keepAll_ ? !ready_[r] : current_ != r) {
+            for (std::size_t c = 0; c < kc; ++c)
+                set[c] = MakeWeights(columnClasses_[c], rowClasses_[r]);
+            if (keepAll_)
+                ready_[r] = true;
+            current_ = r;
+        }
+        return set;
+    }
+
+private:
+    std::vector<AxisEntry> columns_, rows_;
+    std::vector<AxisClass> columnClasses_, rowClasses_;
+    bool keepAll_ = false;
+    std::vector<Weights> weights_;
+    std::vector<bool> ready_;
+    std::size_t current_ = SIZE_MAX;
+};
+
+// One output row from the source rows top and below (below is read only
+// where the row offset is not 0, and then it exists). A function of its own
+// starting a cache line: the loop's alignment no longer depends on where the
+// linker puts the caller (inlined, a 2x enlargement ran 15% slower in one
+// executable than in another).
+[[gnu::noinline, gnu::aligned(64)]] void MixRow(std::span<const AxisEntry> columns, Weights* set, const std::uint8_t* top, const std::uint8_t* below,
+            std::uint8_t* out)
 {
-    ConvertTo24Bit(bitmap);
+    for (const AxisEntry& column : columns) {
+        Weights& w = set[column.cls];
+        const std::uint8_t* a = top + column.first;
+        switch (w.mix) {
+        case Mix::Copy:
+            out[0] = a[0];
+            out[1] = a[1];
+            out[2] = a[2];
+            break;
+        case Mix::Vertical: {
+            const std::uint8_t* c = below + column.first;
+            for (int k = 0; k < 3; ++k)
+                out[k] = Two(a[k], w.a, c[k], w.c, w, k);
+            break;
+        }
+        case Mix::VerticalMean: {
+            const std::uint8_t* c = below + column.first;
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<std::uint8_t>((a[k] + c[k]) >> 1);
+            break;
+        }
+        case Mix::Horizontal:
+            for (int k = 0; k < 3; ++k)
+                out[k] = Two(a[k], w.a, a[k + 3], w.b, w, k);
+            break;
+        case Mix::HorizontalMean:
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<std::uint8_t>((a[k] + a[k + 3]) >> 1);
+            break;
+        case Mix::Four: {
+            const std::uint8_t* c = below + column.first;
+            for (int k = 0; k < 3; ++k)
+                out[k] = Four(a[k], a[k + 3], c[k], c[k + 3], w, k);
+            break;
+        }
+        case Mix::FourMean: {
+            const std::uint8_t* c = below + column.first;
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<std::uint8_t>((a[k] + a[k + 3] + c[k] + c[k + 3]) >> 2);
+            break;
+        }
+        }
+        out += 3;
+    }
+}
+
+// The errors ResizeBilinear throws before anything is shown or allocated.
+void CheckTarget(const Bitmap& bitmap, int newWidth, int newHeight)
+{
     if (bitmap.empty())
         throw Error("Il n'y a pas d'image à redimensionner.");
     if (newWidth < 1 || newHeight < 1)
@@ -262,38 +361,17 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
     // Before anything is allocated: the height follows from a width the
     // user typed and can be huge.
     CheckPictureSize(newWidth, newHeight);
+}
 
-    const int W = bitmap.width();
+} // namespace
+
+void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress* progress)
+{
+    ConvertTo24Bit(bitmap);
+    CheckTarget(bitmap, newWidth, newHeight);
     const int H = bitmap.height();
     Bitmap work(newWidth, newHeight, PixelFormat::pf24bit);
-
-    // Everything that depends on the column alone or on the row alone, once.
-    std::vector<AxisEntry> columns, rows;
-    std::vector<AxisClass> columnClasses, rowClasses;
-    Classify(W, newWidth, columns, columnClasses);
-    Classify(H, newHeight, rows, rowClasses);
-    for (AxisEntry& c : columns)
-        c.first *= 3; // byte offset in a row
-
-    // Weight sets per (row class, column class); a scale that repeats its
-    // offsets repeats its weights.
-    const std::size_t kc = columnClasses.size();
-    const std::size_t kr = rowClasses.size();
-    const bool keepAll = kc * kr <= kKeptWeightSets;
-    std::vector<Weights> weights(keepAll ? kc * kr : kc);
-    std::vector<bool> ready(keepAll ? kr : 0, false);
-    std::size_t current = SIZE_MAX;
-    auto weightsForRow = [&](std::size_t r) -> Weights* {
-        Weights* set = weights.data() + (keepAll ? r * kc : 0);
-        if (keepAll ? !ready[r] : current != r) {
-            for (std::size_t c = 0; c < kc; ++c)
-                set[c] = MakeWeights(columnClasses[c], rowClasses[r]);
-            if (keepAll)
-                ready[r] = true;
-            current = r;
-        }
-        return set;
-    };
+    Sampling sampling(bitmap.width(), H, newWidth, newHeight);
 
     if (progress) {
         progress->showProgress();
@@ -307,56 +385,11 @@ void ResizeBilinear(Bitmap& bitmap, int newWidth, int newHeight, ResizeProgress*
     for (int y = 0; y < newHeight; ++y) {
         if (progress)
             progress->setPosition(BarPosition(y));
-        const AxisEntry row = rows[static_cast<std::size_t>(y)];
-        Weights* set = weightsForRow(static_cast<std::size_t>(row.cls));
+        const AxisEntry row = sampling.row(y);
         const std::uint8_t* top = bitmap.scanLine(row.first);
-        // The row below is read only when the row offset is not 0, and then it exists.
         const std::uint8_t* below = row.first + 1 < H ? bitmap.scanLine(row.first + 1) : top;
-        std::uint8_t* out = work.scanLine(y);
-        for (const AxisEntry& column : columns) {
-            Weights& w = set[column.cls];
-            const std::uint8_t* a = top + column.first;
-            switch (w.mix) {
-            case Mix::Copy:
-                out[0] = a[0];
-                out[1] = a[1];
-                out[2] = a[2];
-                break;
-            case Mix::Vertical: {
-                const std::uint8_t* c = below + column.first;
-                for (int k = 0; k < 3; ++k)
-                    out[k] = Two(a[k], w.a, c[k], w.c, w, k);
-                break;
-            }
-            case Mix::VerticalMean: {
-                const std::uint8_t* c = below + column.first;
-                for (int k = 0; k < 3; ++k)
-                    out[k] = static_cast<std::uint8_t>((a[k] + c[k]) >> 1);
-                break;
-            }
-            case Mix::Horizontal:
-                for (int k = 0; k < 3; ++k)
-                    out[k] = Two(a[k], w.a, a[k + 3], w.b, w, k);
-                break;
-            case Mix::HorizontalMean:
-                for (int k = 0; k < 3; ++k)
-                    out[k] = static_cast<std::uint8_t>((a[k] + a[k + 3]) >> 1);
-                break;
-            case Mix::Four: {
-                const std::uint8_t* c = below + column.first;
-                for (int k = 0; k < 3; ++k)
-                    out[k] = Four(a[k], a[k + 3], c[k], c[k + 3], w, k);
-                break;
-            }
-            case Mix::FourMean: {
-                const std::uint8_t* c = below + column.first;
-                for (int k = 0; k < 3; ++k)
-                    out[k] = static_cast<std::uint8_t>((a[k] + a[k + 3] + c[k] + c[k + 3]) >> 2);
-                break;
-            }
-            }
-            out += 3;
-        }
+        MixRow(sampling.columns(), sampling.weightsForRow(static_cast<std::size_t>(row.cls)), top, below,
+               work.scanLine(y));
     }
 
     bitmap = std::move(work);

@@ -29,6 +29,8 @@ std::unique_ptr<Bitmap> GrabWithPortalOffer(ScreenSource& screen, Dialogs& dialo
         status(kPortalWaitingHint);
     };
     std::string cause;
+    // Held past the handler, not rethrown from it: the question below runs
+    // a dialog's event loop, which no exception handler should be waiting on.
     std::exception_ptr failure;
     try {
         std::unique_ptr<Bitmap> picture = grab();

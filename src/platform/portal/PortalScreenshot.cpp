@@ -266,7 +266,10 @@ Bitmap ReadPortalPicture(const std::string& uri, timespec requestedAt)
     }
 }
 
-Bitmap TakePortalScreenshot(const PortalOptions& options)
+namespace {
+
+// The session bus, where the portal is reached.
+QDBusConnection PortalBus()
 {
     if (!QCoreApplication::instance())
         throw Error("capture par le portail impossible sans application Qt.");
@@ -274,106 +277,166 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     if (!bus.isConnected())
         throw Error("aucun bus de session D-Bus : sous Wayland, l'écran se lit par le portail de bureau "
                     "(xdg-desktop-portal), qui ne se joint que par ce bus ; rien n'a été capturé.");
+    return bus;
+}
 
-    // The portal and its Screenshot interface, asked for before anything
-    // else: the clearest cause when either is missing (this also starts a
-    // portal that is only activatable, so that its name has an owner when
-    // we subscribe to its answer).
-    const int callTimeout = int(std::min<std::chrono::milliseconds::rep>(options.timeout.count(), 25000));
+// The portal and its Screenshot interface, asked for before anything else:
+// the clearest cause when either is missing (this also starts a portal that
+// is only activatable, so that its name has an owner when we subscribe to
+// its answer). Returns the portal's name for the messages.
+QString CheckPortal(QDBusConnection& bus, int callTimeout)
+{
     QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                       "org.freedesktop.DBus.Properties", "Get");
     get << QString(kScreenshotInterface) << QStringLiteral("version");
     const QDBusMessage version = bus.call(get, QDBus::Block, callTimeout);
     if (version.type() == QDBusMessage::ErrorMessage)
         ThrowBusError(version, kPortalService);
-    const QString portal = PortalName(bus);
+    return PortalName(bus);
+}
 
-    // A portal whose process ends before it answers (a crash) leaves the
-    // bus: said at once, not after the whole timeout.
-    ResponseWaiter waiter;
-    QDBusServiceWatcher watcher(kPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, &waiter, &ResponseWaiter::onOwnerChanged);
-    const QString token = NewToken();
-    QString requestPath = RequestPath(bus, token);
-    bus.connect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
-                SLOT(onResponse(uint, QVariantMap)));
-
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface,
-                                                       "Screenshot");
-    QVariantMap callOptions;
-    callOptions.insert("handle_token", token);
-    callOptions.insert("modal", true);
-    callOptions.insert("interactive", options.interactive);
-    call << QString() << callOptions;
-    const timespec requestedAt = PortalRequestTime();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeout);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        bus.disconnect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
-                       SLOT(onResponse(uint, QVariantMap)));
-        ThrowBusError(reply, portal);
-    }
-    // Older portals chose the request's path themselves.
-    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    if (!handle.isEmpty() && handle != requestPath) {
-        bus.disconnect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
-                       SLOT(onResponse(uint, QVariantMap)));
-        requestPath = handle;
-        bus.connect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
-                    SLOT(onResponse(uint, QVariantMap)));
+// One Screenshot request and its answer. Its Response is listened for on
+// the path the portal builds, from before the call (no early answer is
+// missed) until the answer, the timeout or the portal leaving the bus (a
+// crash: said at once, not after the whole timeout).
+class PortalRequest {
+public:
+    explicit PortalRequest(QDBusConnection& bus)
+        : bus_(bus), watcher_(kPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange)
+    {
+        QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &waiter_,
+                         &ResponseWaiter::onOwnerChanged);
+        token_ = NewToken();
+        listen(RequestPath(bus_, token_));
     }
 
-    if (!waiter.code && !waiter.vanished) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
-        timer.start(options.timeout);
-        // A desktop that asks the user first (GNOME, for a program it has
-        // no answer stored for) keeps us waiting on its dialog: said early.
-        QTimer slow;
-        slow.setSingleShot(true);
-        if (options.onSlowAnswer && options.slowAfter < options.timeout) {
-            QObject::connect(&slow, &QTimer::timeout, [&options] { options.onSlowAnswer(); });
-            slow.start(options.slowAfter);
+    // Asks for the picture; returns when it was asked (for the portal's file).
+    timespec send(bool interactive, int callTimeout, const QString& portal)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface,
+                                                           "Screenshot");
+        QVariantMap callOptions;
+        callOptions.insert("handle_token", token_);
+        callOptions.insert("modal", true);
+        callOptions.insert("interactive", interactive);
+        call << QString() << callOptions;
+        const timespec requestedAt = PortalRequestTime();
+        const QDBusMessage reply = bus_.call(call, QDBus::Block, callTimeout);
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            stopListening();
+            ThrowBusError(reply, portal);
         }
-        waiter.loop.exec();
+        // Older portals chose the request's path themselves.
+        const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (!handle.isEmpty() && handle != path_) {
+            stopListening();
+            listen(handle);
+        }
+        return requestedAt;
     }
-    bus.disconnect(kPortalService, requestPath, kRequestInterface, "Response", &waiter,
-                   SLOT(onResponse(uint, QVariantMap)));
 
-    if (!waiter.code && waiter.vanished)
+    // Until the answer, the portal's end or options.timeout; then no longer listened for.
+    void wait(const PortalOptions& options)
+    {
+        if (!waiter_.code && !waiter_.vanished) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &waiter_.loop, &QEventLoop::quit);
+            timer.start(options.timeout);
+            // A desktop that asks the user first (GNOME, for a program it has
+            // no answer stored for) keeps us waiting on its dialog: said early.
+            QTimer slow;
+            slow.setSingleShot(true);
+            if (options.onSlowAnswer && options.slowAfter < options.timeout) {
+                QObject::connect(&slow, &QTimer::timeout, [&options] { options.onSlowAnswer(); });
+                slow.start(options.slowAfter);
+            }
+            waiter_.loop.exec();
+        }
+        stopListening();
+    }
+
+    // Takes back the question, so that no dialog of the portal stays;
+    // waited for (briefly), or the message may die with our process.
+    void close()
+    {
+        bus_.call(QDBusMessage::createMethodCall(kPortalService, path_, kRequestInterface, "Close"), QDBus::Block,
+                  2000);
+    }
+
+    const ResponseWaiter& answer() const { return waiter_; }
+
+private:
+    void listen(const QString& path)
+    {
+        path_ = path;
+        bus_.connect(kPortalService, path_, kRequestInterface, "Response", &waiter_,
+                     SLOT(onResponse(uint, QVariantMap)));
+    }
+    void stopListening()
+    {
+        bus_.disconnect(kPortalService, path_, kRequestInterface, "Response", &waiter_,
+                        SLOT(onResponse(uint, QVariantMap)));
+    }
+
+    QDBusConnection& bus_;
+    ResponseWaiter waiter_;
+    QDBusServiceWatcher watcher_;
+    QString token_;
+    QString path_;
+};
+
+// A request that ended without an answer: the portal gone, or the time up.
+[[noreturn]] void ThrowNoAnswer(PortalRequest& request, const PortalOptions& options, const QString& portal)
+{
+    if (request.answer().vanished)
         throw Error("le portail de bureau (" + portal.toStdString()
                     + ") s'est arrêté sans répondre à la demande de capture ; rien n'a été capturé.");
-    if (!waiter.code) {
-        // Take back the question, so that no dialog of the portal stays;
-        // waited for (briefly), or the message may die with our process.
-        bus.call(QDBusMessage::createMethodCall(kPortalService, requestPath, kRequestInterface, "Close"),
-                 QDBus::Block, 2000);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.timeout).count();
-        throw PortalUnavailable("le portail de capture d'écran (" + portal.toStdString() + ") n'a pas répondu en "
-                                + std::to_string(std::max<long long>(seconds, 1)) + (seconds > 1 ? " secondes" : " seconde")
-                                + " (une demande d'autorisation est peut-être restée sans réponse) ; rien n'a été capturé.");
-    }
-    switch (*waiter.code) {
-    case 0:
-        break;
-    case 1: // the user cancelled
+    request.close();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.timeout).count();
+    throw PortalUnavailable("le portail de capture d'écran (" + portal.toStdString() + ") n'a pas répondu en "
+                            + std::to_string(std::max<long long>(seconds, 1)) + (seconds > 1 ? " secondes" : " seconde")
+                            + " (une demande d'autorisation est peut-être restée sans réponse) ; rien n'a été capturé.");
+}
+
+// The portal's answer code other than 0 (done), as the error it means.
+[[noreturn]] void ThrowFailedAnswer(uint code, QDBusConnection& bus, const PortalOptions& options,
+                                    const QString& portal)
+{
+    if (code == 1) // the user cancelled
         throw Error("capture annulée dans le portail de bureau : rien n'a été capturé.", Error::Cancel);
-    default:
-        // "Ended in some other way": a stored refusal, or the portal or its
-        // back end failing (xdg-desktop-portal answers 2 when its back end
-        // crashed). Only the stored refusal is the user's.
-        if (!options.interactive && ScreenshotsRefused(bus))
-            throw PortalRefused(std::string("capture refusée par le portail de bureau : rien n'a été capturé.\n"
-                                            "Pour autoriser à nouveau les captures : ")
-                                + kAllowScreenshotsCommand);
-        if (!options.interactive)
-            throw PortalUnavailable("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la "
-                                    "demande sans image (réponse " + std::to_string(*waiter.code)
-                                    + ") ; rien n'a été capturé.");
-        throw Error("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la demande "
-                    "sans image (réponse " + std::to_string(*waiter.code) + ") ; rien n'a été capturé.");
-    }
-    const QString uri = waiter.results.value("uri").toString();
+    // "Ended in some other way": a stored refusal, or the portal or its
+    // back end failing (xdg-desktop-portal answers 2 when its back end
+    // crashed). Only the stored refusal is the user's.
+    if (!options.interactive && ScreenshotsRefused(bus))
+        throw PortalRefused(std::string("capture refusée par le portail de bureau : rien n'a été capturé.\n"
+                                        "Pour autoriser à nouveau les captures : ")
+                            + kAllowScreenshotsCommand);
+    if (!options.interactive)
+        throw PortalUnavailable("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la "
+                                "demande sans image (réponse " + std::to_string(code)
+                                + ") ; rien n'a été capturé.");
+    throw Error("le portail de bureau (" + portal.toStdString() + ") a échoué : il a mis fin à la demande "
+                "sans image (réponse " + std::to_string(code) + ") ; rien n'a été capturé.");
+}
+
+} // namespace
+
+Bitmap TakePortalScreenshot(const PortalOptions& options)
+{
+    QDBusConnection bus = PortalBus();
+    const int callTimeout = int(std::min<std::chrono::milliseconds::rep>(options.timeout.count(), 25000));
+    const QString portal = CheckPortal(bus, callTimeout);
+
+    PortalRequest request(bus);
+    const timespec requestedAt = request.send(options.interactive, callTimeout, portal);
+    request.wait(options);
+    const ResponseWaiter& answer = request.answer();
+    if (!answer.code)
+        ThrowNoAnswer(request, options, portal);
+    if (*answer.code != 0)
+        ThrowFailedAnswer(*answer.code, bus, options, portal);
+    const QString uri = answer.results.value("uri").toString();
     if (uri.isEmpty())
         throw Error("le portail de bureau (" + portal.toStdString()
                     + ") a accepté la capture sans rendre d'image ; rien n'a été capturé.");

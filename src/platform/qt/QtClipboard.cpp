@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/platform/Session.h"
+#include "platform/qt/WindowSystem.h"
 #include "platform/wlroots/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 
@@ -35,8 +36,6 @@ QImage ToQImage(const Bitmap& picture)
 }
 
 namespace {
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
 // A Wayland display named: wl-copy can reach it.
 bool WaylandDisplay() { return HasWaylandDisplay(); }
 } // namespace
@@ -62,7 +61,7 @@ void QtClipboard::setImage(const Bitmap& picture)
     clipboard->setImage(ToQImage(picture), QClipboard::Clipboard);
     // Under X11 the selection is refused when another program took it at a
     // later time than ours: nothing was placed then.
-    if (OnX11() && !clipboard->ownsClipboard())
+    if (Windows().servesSelections() && !clipboard->ownsClipboard())
         throw Error("Impossible de placer la capture dans le presse-papiers : un autre programme le retient.");
     placed_ = picture;
     placedText_.clear();
@@ -74,7 +73,7 @@ void QtClipboard::setText(const std::string& text)
     if (!clipboard)
         throw Error("Le presse-papiers n'est pas disponible.");
     clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
-    if (OnX11() && !clipboard->ownsClipboard())
+    if (Windows().servesSelections() && !clipboard->ownsClipboard())
         throw Error("Impossible de placer le texte dans le presse-papiers : un autre programme le retient.");
     placed_ = Bitmap();
     placedText_ = text;
@@ -109,7 +108,7 @@ bool QtClipboard::keepAfterQuit(const std::string& program)
             return false; // no wl-copy: nothing more to do as we quit
         }
     }
-    if (!OnX11())
+    if (!Windows().servesSelections())
         return true;
     // Qt hands the data to a clipboard manager itself as it closes.
     if (ClipboardManagerRunning())

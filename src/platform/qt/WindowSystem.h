@@ -31,10 +31,20 @@ public:
     virtual std::optional<QMargins> frameExtents(QWidget*) { return std::nullopt; }
     // The name the running window manager gives itself; empty when unknown.
     virtual std::string managerName() { return {}; }
+    // Whether the clipboard is a selection its owner serves (X11): a later
+    // owner's claim refuses ours, and what we placed goes with us unless a
+    // clipboard manager or a helper of ours takes it on.
+    virtual bool servesSelections() { return false; }
+    // Whether Qt's screens are the desktop's outputs (names and places); a
+    // stand-in screen says nothing of them.
+    virtual bool describesOutputs() { return true; }
+    // Whether the screens' places and sizes already count device pixels,
+    // whatever scale each output says (see MutterLayout.h).
+    virtual bool placesInDevicePixels() { return false; }
 };
 
 // The window system of Qt's platform plugin, decided at the first call
-// (after the QGuiApplication exists).
+// once the QGuiApplication exists (and again if a later one has another).
 WindowSystem& Windows();
 
 } // namespace ekx
