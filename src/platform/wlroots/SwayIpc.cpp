@@ -32,34 +32,32 @@ constexpr std::uint32_t kMaxAnswer = 16u << 20;
 constexpr int kMaxDepth = 64;
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 
-bool WriteAll(int fd, const void* data, std::size_t size)
+// All of size bytes through step(offset, left), a send or a read, over
+// short counts and interruptions; false once the peer is gone or fails.
+template <typename Step> bool Whole(std::size_t size, Step step)
 {
-    auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = step(done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
-        size -= std::size_t(n);
+        done += std::size_t(n);
     }
     return true;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const char*>(data);
+    // send: a compositor that went away is no SIGPIPE for us.
+    return Whole(size, [&](std::size_t at, std::size_t left) { return ::send(fd, p + at, left, MSG_NOSIGNAL); });
 }
 
 bool ReadAll(int fd, void* data, std::size_t size)
 {
     auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
+    return Whole(size, [&](std::size_t at, std::size_t left) { return ::read(fd, p + at, left); });
 }
 
 std::optional<std::string> Ask(std::uint32_t type)
