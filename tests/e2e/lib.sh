@@ -149,7 +149,7 @@ same_pixels() { # file expected
 sanitized() {
   local libs
   libs=$(ldd "$1" 2>/dev/null) || true
-  grep -q 'libasan\|libubsan' <<<"$libs"
+  grep -q 'libasan\|libtsan\|libubsan' <<<"$libs"
 }
 
 # file_shims: builds the preloaded shims of file_shims.c as $SHIMS. A

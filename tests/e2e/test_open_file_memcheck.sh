@@ -8,7 +8,7 @@
 binary=$1
 command -v valgrind >/dev/null || { echo "SKIP: valgrind missing"; exit 77; }
 # A sanitizer build cannot run under valgrind.
-ldd "$binary" | grep -q 'libasan\|libtsan\|libubsan' && { echo "SKIP: sanitizer build"; exit 77; }
+sanitized "$binary" && { echo "SKIP: sanitizer build"; exit 77; }
 cd "$E2E_TMP"
 
 # memcheck LOG: fails on an error report that names one of our functions.
