@@ -347,16 +347,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t max
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
+    return TransferAll(size, [&](std::size_t at, std::size_t left) { return ::write(fd, data + at, left); });
 }
 
 bool FileExists(const std::string& path)

@@ -3,6 +3,7 @@
 // Whole-file reads and safe whole-file writes.
 #include "core/Limits.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -78,6 +79,22 @@ inline constexpr std::size_t kMaxReadSize = std::size_t(kMaxPictureBytes) + (1u 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t maxSize = kMaxReadSize);
 // The same from a descriptor opened by the caller (read from its position).
 std::vector<std::uint8_t> ReadWholeFd(int fd, const std::string& shownName, std::size_t maxSize = kMaxReadSize);
+
+// All of size bytes through step(offset, left) (a write, a send, a read),
+// resumed after short counts and interruptions; false once step fails or
+// the other end is gone.
+template <typename Step> bool TransferAll(std::size_t size, Step step)
+{
+    for (std::size_t done = 0; done < size;) {
+        const auto n = step(done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
 
 // Writes all of data to fd, resumed after short writes and interruptions;
 // false when the descriptor refused part of it.

@@ -2,6 +2,7 @@
 #include "platform/wlroots/SwayIpc.h"
 
 #include "core/capture/ScreenChoice.h"
+#include "core/FileIO.h"
 #include "core/UniqueFd.h"
 
 #include <QByteArray>
@@ -32,32 +33,17 @@ constexpr std::uint32_t kMaxAnswer = 16u << 20;
 constexpr int kMaxDepth = 64;
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 
-// All of size bytes through step(offset, left), a send or a read, over
-// short counts and interruptions; false once the peer is gone or fails.
-template <typename Step> bool Whole(std::size_t size, Step step)
-{
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = step(done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 bool WriteAll(int fd, const void* data, std::size_t size)
 {
     const auto* p = static_cast<const char*>(data);
     // send: a compositor that went away is no SIGPIPE for us.
-    return Whole(size, [&](std::size_t at, std::size_t left) { return ::send(fd, p + at, left, MSG_NOSIGNAL); });
+    return TransferAll(size, [&](std::size_t at, std::size_t left) { return ::send(fd, p + at, left, MSG_NOSIGNAL); });
 }
 
 bool ReadAll(int fd, void* data, std::size_t size)
 {
     auto* p = static_cast<char*>(data);
-    return Whole(size, [&](std::size_t at, std::size_t left) { return ::read(fd, p + at, left); });
+    return TransferAll(size, [&](std::size_t at, std::size_t left) { return ::read(fd, p + at, left); });
 }
 
 std::optional<std::string> Ask(std::uint32_t type)
