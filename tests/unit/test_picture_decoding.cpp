@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
 #else
@@ -466,6 +470,22 @@ TEST(PictureDecoding, FilesCutOrMadeToCostMinutesAreRefusedWithTheirName)
             jpegHuge[i + 5] = 0x20, jpegHuge[i + 6] = 0x00, jpegHuge[i + 7] = 0x40, jpegHuge[i + 8] = 0x00;
             break;
         }
+    // Coded data damaged in ways libjpeg goes on through with grey or
+    // garbage, saying so only in a warning (djpeg prints it).
+    const std::size_t data = scan + 2 + (std::size_t(jpeg[scan + 2]) << 8 | jpeg[scan + 3]);
+    const std::size_t end = jpeg.size() - 2; // the end marker
+    const Bytes eoi = {0xFF, 0xD9};
+    Bytes jpegCutClosed = jpegCut;
+    jpegCutClosed.insert(jpegCutClosed.end(), eoi.begin(), eoi.end());
+    Bytes progressiveCutClosed = progressiveCut;
+    progressiveCutClosed.insert(progressiveCutClosed.end(), eoi.begin(), eoi.end());
+    Bytes jpegScrambled = jpeg, jpegZeroMiddle = jpeg, jpegZeroTail = jpeg;
+    for (std::size_t i = data + (end - data) / 3; i < data + (end - data) / 2; ++i) {
+        jpegScrambled[i] = std::uint8_t((i * 2654435761u >> 13) & 0x7F); // no marker made
+        jpegZeroMiddle[i] = 0;
+    }
+    for (std::size_t i = data + (end - data) * 2 / 3; i < end; ++i)
+        jpegZeroTail[i] = 0;
     Bytes jpegWide = jpegHuge;
     for (std::size_t i = 2; i + 8 < jpegWide.size(); ++i)
         if (jpegWide[i] == 0xFF && jpegWide[i + 1] == 0xC0) {
@@ -488,6 +508,11 @@ TEST(PictureDecoding, FilesCutOrMadeToCostMinutesAreRefusedWithTheirName)
         {"png whose image data stops early", pngShort, " : image PNG illisible, fichier tronqué ou endommagé."},
         {"jpeg cut inside its scan", jpegCut, " : image JPEG illisible, fichier tronqué ou endommagé."},
         {"progressive jpeg cut", progressiveCut, " : image JPEG illisible, fichier tronqué ou endommagé."},
+        {"jpeg cut, then closed by an end marker", jpegCutClosed, " : image JPEG illisible, fichier tronqué ou endommagé."},
+        {"progressive jpeg cut, then closed", progressiveCutClosed, " : image JPEG illisible, fichier tronqué ou endommagé."},
+        {"jpeg with scrambled data in its middle", jpegScrambled, " : image JPEG illisible, fichier tronqué ou endommagé."},
+        {"jpeg with zeros in its middle", jpegZeroMiddle, " : image JPEG illisible, fichier tronqué ou endommagé."},
+        {"jpeg whose last third is zeros", jpegZeroTail, " : image JPEG illisible, fichier tronqué ou endommagé."},
         {"small jpeg of 16384 × 8192", jpegHuge, " : image JPEG illisible, fichier tronqué ou endommagé."},
         {"jpeg too wide", jpegWide, " : l'image fait 40000 × 1 pixels, au-delà de ce que le programme traite."},
         {"5000 empty scans", ManyScans(5000),
@@ -503,10 +528,72 @@ TEST(PictureDecoding, FilesCutOrMadeToCostMinutesAreRefusedWithTheirName)
     EXPECT_EQ(Decode(Png({8, 8, 8, 0}, rows)).height(), 8);
     EXPECT_EQ(Decode(jpeg).width(), 64);
     EXPECT_EQ(Decode(progressive).width(), 64);
+    // What libjpeg warns about without harm to the picture: padding before
+    // the end marker, bytes after it.
+    Bytes padded = jpeg;
+    padded.insert(padded.end() - 2, {0x00, 0x00});
+    Bytes trailing = jpeg;
+    trailing.insert(trailing.end(), 100, 0x42);
+    EXPECT_TRUE(Decode(padded) == Decode(jpeg));
+    EXPECT_TRUE(Decode(trailing) == Decode(jpeg));
     // As many scans as a careful encoder writes, and more, are read.
     const Bitmap scans = Decode(ManyScans(kMaxJpegScans - 1, 24, 16));
     EXPECT_EQ(scans.width(), 24);
     EXPECT_EQ(Rgb(scans, 5, 5), (std::array<int, 3>{128, 128, 128}));
+}
+
+// Megabytes the process grew by while it decoded the file, measured in a
+// child of its own (255 when it crashed).
+long GrowthMb(const Bytes& file)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        try {
+            DecodePictureFile(file, kName);
+        } catch (const Error&) {
+        }
+        getrusage(RUSAGE_SELF, &after);
+        _exit(int(std::min<long>(254, (after.ru_maxrss - before.ru_maxrss) / 1024)));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST(PictureDecoding, ChunksAnnouncingGigabytesCostNothing)
+{
+    // A 44-byte file: the header of a 16 × 16 picture, then a chunk that
+    // says it holds 2 GiB, of which 3 bytes are there.
+    Bytes head = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr(13, 0);
+    Put32(ihdr, 0, 16, true);
+    Put32(ihdr, 4, 16, true);
+    ihdr[8] = 8, ihdr[9] = 2;
+    Chunk(head, "IHDR", ihdr);
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sCAL", "pCAL", "sPLT", "iCCP", "quUx"}) {
+        Bytes file = head;
+        file.resize(file.size() + 8);
+        Put32(file, file.size() - 8, 0x7FFFFFF0, true);
+        std::memcpy(&file[file.size() - 4], type, 4);
+        Append(file, {'a', 'b', 'c'});
+        EXPECT_EQ(Refusal(file), "impossible d'ouvrir « " + kName + " » : image PNG illisible, fichier tronqué ou endommagé.")
+            << type;
+        EXPECT_LT(GrowthMb(file), 50) << type;
+    }
+
+    // Chunks of text, large or many, are passed over in a picture that opens.
+    const Bitmap pattern = Pattern(8, 8);
+    const Bytes png = EncodeQuickPng(pattern, 1).bytes();
+    Bytes withText(png.begin(), png.begin() + 33); // signature and header
+    Bytes words(9u << 20, 'x');
+    std::memcpy(words.data(), "Comment\0", 8);
+    Chunk(withText, "tEXt", words);
+    for (int i = 0; i < 2000; ++i)
+        Chunk(withText, "tEXt", {'a', 0, 'b'});
+    withText.insert(withText.end(), png.begin() + 33, png.end());
+    EXPECT_TRUE(Decode(withText) == pattern);
 }
 
 } // namespace

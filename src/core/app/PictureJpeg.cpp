@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// JPEG files a user opens, through libjpeg-turbo: a file that ends early is
-// refused (libjpeg would fill the rest with grey), the number of scans is
+// JPEG files a user opens, through libjpeg-turbo: a file that ends early or
+// whose coded data is damaged is refused (libjpeg would fill the rest with
+// grey or garbage), the number of scans is
 // bounded (a progressive file can hold thousands of empty ones, each a pass
 // over the whole picture), and the Exif orientation is applied.
 #include "core/app/PictureDecoders.h"
@@ -22,6 +23,10 @@ namespace {
 
 enum class Stop { None, Error, Truncated, TooManyScans, NoMemory };
 
+// Bytes an encoder may leave before a marker without harm; more means
+// entropy data the decoder could not use.
+constexpr int kJpegPaddingBytes = 16;
+
 // libjpeg's failures jump back into the two functions below that call it;
 // they hold no C++ objects with destructors.
 struct Job {
@@ -33,6 +38,7 @@ struct Job {
     int code = 0;
     int orientation = 1;
     bool created = false;
+    bool rowsDone = false;
 
     ~Job()
     {
@@ -56,12 +62,34 @@ void OnError(j_common_ptr cinfo)
     Leave(cinfo, cinfo->err->msg_code == JERR_OUT_OF_MEMORY ? Stop::NoMemory : Stop::Error);
 }
 
-// Warnings are of no use to the user, except the end of the data before
-// the end of the picture: libjpeg would go on with made-up grey.
+// libjpeg goes on after damage with made-up grey or garbage, and only says
+// so in a warning: those that mean entropy data lost or corrupt refuse the
+// file. The others (an unknown JFIF version, a bad ICC profile, a few bytes
+// of padding before a marker) leave the picture whole and are not for the
+// user. Once every row is out, the end of the file has nothing more to give.
 void OnMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level >= 0)
+        return;
+    Job* job = JobOf(cinfo);
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+        if (!job->rowsDone)
+            Leave(cinfo, Stop::Truncated);
+        break;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
         Leave(cinfo, Stop::Truncated);
+    case JWRN_EXTRANEOUS_DATA:
+        if (cinfo->err->msg_parm.i[0] > kJpegPaddingBytes)
+            Leave(cinfo, Stop::Truncated);
+        break;
+    default:
+        break;
+    }
 }
 
 void OnProgress(j_common_ptr cinfo)
@@ -139,7 +167,10 @@ bool ReadPixels(Job& job, Bitmap& out)
             }
         }
     }
-    // The rest of the file (after the last row) is not looked at: the picture is whole.
+    // The rest of a sequential file is read up to its end: data damaged in
+    // the last rows shows only there, as bytes the decoder could not use.
+    job.rowsDone = true;
+    jpeg_finish_decompress(&job.cinfo);
     return true;
 }
 
@@ -170,7 +201,7 @@ const char* Cause(int code)
 {
     switch (job.stop) {
     case Stop::Truncated:
-        throw PictureFault(PictureFault::Truncated, "données tronquées");
+        throw PictureFault(PictureFault::Truncated, "données tronquées ou endommagées");
     case Stop::TooManyScans:
         throw PictureFault(PictureFault::Refused, "image JPEG progressive en plus de " + std::to_string(kMaxJpegScans)
                                                       + " passes, au-delà de ce que le programme traite.");

@@ -17,6 +17,8 @@ namespace ekx {
 
 namespace {
 
+constexpr png_alloc_size_t kMaxPngChunkBytes = 8u << 20;
+
 enum class Stop { None, Error, Truncated, NoMemory };
 
 // libpng's failures jump back into the two functions below that call it;
@@ -126,6 +128,14 @@ Bitmap ReadPngPicture(const std::uint8_t* data, std::size_t size, const SizeChec
         throw std::bad_alloc();
     // libpng's own bound on the size is higher than ours: ours is checked below.
     png_set_user_limits(job.png, 0x7fffffff, 0x7fffffff);
+    // A chunk's length is the file's word: a 44-byte file announcing a 2 GiB
+    // text or calibration chunk had libpng allocate and clear it. Only the
+    // header, palette, transparency and image data are read here: every other
+    // chunk is skipped as it comes, whatever it announces, and what libpng
+    // may still keep is bounded.
+    png_set_keep_unknown_chunks(job.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(job.png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(job.png, 256);
     if (!ReadHeader(job))
         Fail(job, false);
     const std::int64_t width = png_get_image_width(job.png, job.info), height = png_get_image_height(job.png, job.info);
