@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], ekx::kNotificationHelperOption) == 0)
         return ekx::NotificationHelperMain(argc, argv);
 
+    // No bus may be started for us, by us or by Qt.
+    ekx::ForbidSessionBusAutolaunch();
+
     // Options: a scripted capture, without the window unless it asks for it.
     if (argc > 1)
         return ekx::RunCommandLine(argc, argv);

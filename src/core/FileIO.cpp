@@ -4,8 +4,11 @@
 #include "core/Errors.h"
 #include "core/UniqueFd.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 namespace ekx {
 
@@ -83,17 +87,64 @@ void SyncFolderOf(const std::string& path)
         (void)::fsync(fd.get());
 }
 
+// The hidden name a complete file has for a moment before it takes its
+// place, or while it is written where unnamed files cannot be: ".NAME" then
+// this mark and six letters, so that a kill's leftover is known as ours.
+constexpr std::string_view kWorkingMark = ".ekranix-";
+constexpr std::size_t kWorkingSuffix = 6;
+// A working name older than this was left by a process that died: one that
+// is still writing keeps touching its file, and the step between the link
+// and the rename takes no time.
+constexpr time_t kStaleSeconds = 10 * 60;
+
+std::string WorkingName(const std::string& folder, const std::string& shown, const std::string& suffix)
+{
+    return folder + "/." + BaseOf(shown) + std::string(kWorkingMark) + suffix;
+}
+
+bool IsWorkingName(std::string_view name)
+{
+    if (name.size() < 1 + 1 + kWorkingMark.size() + kWorkingSuffix || name.front() != '.')
+        return false;
+    const std::string_view tail = name.substr(name.size() - kWorkingSuffix);
+    const std::string_view mark = name.substr(name.size() - kWorkingSuffix - kWorkingMark.size(), kWorkingMark.size());
+    return mark == kWorkingMark
+        && std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 } // namespace
+
+void RemoveStaleWorkingFiles(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsWorkingName(entry->d_name))
+            continue;
+        struct stat st {};
+        // Only a regular file of ours, untouched for long: never a link,
+        // never another user's, never one being written.
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid() && now - st.st_mtime > kStaleSeconds)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 UnnamedFile::UnnamedFile(const std::string& folder, const std::string& shownName)
     : folder_(folder.empty() ? std::string(".") : folder), shown_(shownName)
 {
+    // What an earlier save into this folder may have left when it was killed.
+    RemoveStaleWorkingFiles(folder_);
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0)
         return;
     // File systems without unnamed files (FAT, some network ones): a hidden
     // name of our own, removed unless the file is published.
-    tmpName_ = folder_ + "/." + BaseOf(shown_) + ".XXXXXX";
+    tmpName_ = WorkingName(folder_, shown_, "XXXXXX");
     fd_ = ::mkostemp(tmpName_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
@@ -249,10 +300,9 @@ void UnnamedFile::publishOver(const std::string& path)
     if (tmpName_.empty()) {
         // A name of its own first (the file is complete by now), then the
         // rename that replaces the target in one step.
-        const std::string prefix = FolderOf(path) + "/." + BaseOf(path) + ".";
         std::string temporary;
         for (int attempt = 0;; ++attempt) {
-            temporary = prefix + RandomSuffix();
+            temporary = WorkingName(FolderOf(path), path, RandomSuffix());
             if (link(temporary, path))
                 break;
             if (attempt == 100)

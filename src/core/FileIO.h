@@ -72,6 +72,12 @@ private:
     bool flushed_ = false;
 };
 
+// Removes the hidden working files ('.NAME.ekranix-XXXXXX') that saves
+// killed before they were done left in folder: our own regular files only,
+// and only once they have not been touched for some minutes. Every new
+// file written into a folder does it first.
+void RemoveStaleWorkingFiles(const std::string& folder);
+
 // Reads a whole regular file: no symbolic link is followed, a special file
 // (FIFO, device) is refused without blocking, and so is a file larger than
 // maxSize. Throws Error naming the file.

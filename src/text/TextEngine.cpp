@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/text/TextEngine.h"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
 #include <omp.h>
@@ -104,8 +105,11 @@ void ReadBand(const std::vector<std::uint8_t>& grey, int width, int dpi, const s
               const std::string& languages, Band& band)
 {
     OneThreadEach();
+    // Neither Tesseract's warnings nor those of Leptonica, its image library
+    // ("Error in boxClipToRectangle..." on ordinary pages), are for our users.
+    setMsgSeverity(L_SEVERITY_NONE);
     tesseract::TessBaseAPI api;
-    api.SetVariable("debug_file", "/dev/null"); // its warnings are not for our users
+    api.SetVariable("debug_file", "/dev/null");
     if (api.Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
         band.failed = true;
         return;

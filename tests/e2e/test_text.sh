@@ -17,11 +17,13 @@ convert -size 1024x768 xc:white -font DejaVu-Sans -pointsize 14 -fill black \
   -annotate +40+100 "$first" -annotate +40+300 "$second" -depth 8 "PNG24:$screen"
 display -window root "$screen" 2>/dev/null || true
 
-# Standard output: the text alone, no path, even with a file written.
-got=$("$binary" -f --text) || fail "--text failed"
+# Standard output: the text alone, no path, even with a file written;
+# nothing on standard error (Tesseract and Leptonica keep their notes).
+got=$("$binary" -f --text 2>"$E2E_TMP/text.err") || fail "--text failed: $(cat "$E2E_TMP/text.err")"
 [ "$got" = "$first
 
 $second" ] || fail "--text read: $got"
+[ ! -s "$E2E_TMP/text.err" ] || fail "--text wrote on standard error: $(cat "$E2E_TMP/text.err")"
 got=$("$binary" -f -o "$out/with-text.png" --text) || fail "-o --text failed"
 [ "$got" = "$first
 

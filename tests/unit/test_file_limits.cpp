@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +146,40 @@ TEST(NumberedFile, AppearsCompleteOrNotAtAll)
     EXPECT_EQ(Names(dir.path()),
               (std::vector<std::string>{"cap_001.png", "cap_002.png", "cap_003.png", "cap_004.png"}));
     EXPECT_THROW(WriteNumberedFile(dir / "missing", "cap", counter, ".png", {{bytes.data(), bytes.size()}}), Error);
+}
+
+// What a save killed between its link and its rename leaves (a whole copy
+// under a hidden name) goes at the next save into that folder, once it is
+// stale; nothing that is not plainly such a leftover of ours is touched.
+TEST(AtomicWrite, StaleWorkingFilesOfOursGoAtTheNextSave)
+{
+    TempDir dir;
+    const auto make = [&](const std::string& name, long ageSeconds) {
+        std::ofstream(dir / name) << "copy";
+        const timespec times[2] = {{::time(nullptr) - ageSeconds, 0}, {::time(nullptr) - ageSeconds, 0}};
+        ::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
+    };
+    make(".shot.png.ekranix-Ab12Cd", 3600);    // a kill's leftover: removed
+    make(".other.jpg.ekranix-000000", 86400);  // another file's, as old: removed
+    make(".shot.png.ekranix-Zz99Yy", 10);      // a save going on now: kept
+    make(".shot.png.Ab12Cd", 3600);            // not named as ours: kept
+    make(".shot.png.ekranix-Ab12", 3600);      // nor this
+    make("shot.png.ekranix-Ab12Cd", 3600);     // nor a visible file
+    make("target", 3600);
+    ASSERT_EQ(::symlink("target", (dir / ".link.png.ekranix-Ab12Cd").c_str()), 0); // never followed nor removed
+    std::filesystem::create_directory(dir / ".dir.ekranix-Ab12Cd");
+
+    WriteFileAtomic(dir / "shot.png", Bytes("new"));
+    EXPECT_EQ(Names(dir.path()),
+              (std::vector<std::string>{".dir.ekranix-Ab12Cd", ".link.png.ekranix-Ab12Cd", ".shot.png.Ab12Cd",
+                                        ".shot.png.ekranix-Ab12", ".shot.png.ekranix-Zz99Yy", "shot.png",
+                                        "shot.png.ekranix-Ab12Cd", "target"}));
+    EXPECT_EQ(Slurp(dir / "target"), "copy");
+
+    // Replacing a file leaves nothing of its own behind.
+    WriteFileAtomic(dir / "shot.png", Bytes("newer"));
+    EXPECT_EQ(Slurp(dir / "shot.png"), "newer");
+    EXPECT_EQ(Names(dir.path()).size(), 8u);
 }
 
 // Whole-file reads take regular files only, never through a link, never

@@ -186,11 +186,22 @@ std::string AbsolutePathFrom(const std::string& path, const std::string& cwd)
     return (cwd == "/" ? std::string() : cwd) + "/" + std::string(rest);
 }
 
+namespace {
+// An address of a kind no D-Bus library knows: a connection fails at once.
+constexpr const char* kNoBus = "disabled:";
+} // namespace
+
+void ForbidSessionBusAutolaunch()
+{
+    if (!SessionBusAddress())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
+}
+
 std::optional<std::string> SessionBusAddress()
 {
     if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) {
-        // libdbus would start a bus of its own for this one.
-        if (std::strstr(a, "autolaunch:"))
+        // libdbus would start a bus of its own for the first one.
+        if (std::strstr(a, "autolaunch:") || std::strncmp(a, kNoBus, std::strlen(kNoBus)) == 0)
             return std::nullopt;
         return std::string(a);
     }

@@ -57,6 +57,10 @@ std::string AbsolutePathFrom(const std::string& path, const std::string& cwd);
 // when there is none: then nothing may start one (an address asking for
 // autolaunch counts as none).
 std::optional<std::string> SessionBusAddress();
+// Where there is none, says so to the libraries of this process too (Qt's
+// D-Bus, GIO): left without an address, libdbus and GDBus autolaunch a bus
+// on the X display that outlives us. The programs we start inherit it.
+void ForbidSessionBusAutolaunch();
 
 // "file://" and the path's bytes, percent-encoded where a URI needs it.
 std::string FileUri(const std::string& path);

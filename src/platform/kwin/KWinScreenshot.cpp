@@ -3,6 +3,7 @@
 
 #include "core/Errors.h"
 #include "core/Limits.h"
+#include "core/app/NotificationRequest.h"
 #include "core/platform/kwin/KWinPicture.h"
 
 #include <gio/gio.h>
@@ -39,21 +40,12 @@ using Variant = std::unique_ptr<GVariant, VariantUnref>;
 // would start a bus of its own through X11 (dbus-launch).
 Connection SessionBus()
 {
-    std::string address;
-    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) {
-        address = a;
-    } else if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-        struct stat st {};
-        const std::string socket = std::string(run) + "/bus";
-        if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-            return nullptr;
-        address = "unix:path=" + socket;
-    } else {
+    const std::optional<std::string> address = SessionBusAddress();
+    if (!address)
         return nullptr;
-    }
     GError* error = nullptr;
     GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
+        address->c_str(),
         GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
                              | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
