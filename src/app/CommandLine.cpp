@@ -76,25 +76,28 @@ Avant et pendant la capture :
   -p, --pointer           dessiner le pointeur de la souris
   -w, --width N           redimensionner à N pixels de large, la hauteur
                           en proportion
-      --hide X,Y,L,H      remplir de noir ce rectangle de la capture (après
-                          -w), aussi écrit LxH+X+Y ; se répète
+      --hide X,Y,L,H      remplir de noir ce rectangle de la capture, en
+                          pixels de la capture avant -w, aussi écrit
+                          LxH+X+Y ; se répète
       --text              reconnaître le texte de la capture (français,
                           anglais) et l'afficher sur la sortie standard à
                           la place des chemins ; avec -c, le copier dans le
                           presse-papiers à la place de l'image
 
 Destination (sans aucune : le dossier des images, voir plus bas) :
-  -o, --output FICHIER    enregistrer dans FICHIER, au format de son
-                          extension : .png, .jpg, .jpeg ou .bmp ;
-                          « - » écrit du PNG sur la sortie standard
+  -o, --output FICHIER    enregistrer dans FICHIER (remplacé s'il
+                          existe), au format de son extension : .png,
+                          .jpg, .jpeg ou .bmp ; « - » écrit du PNG sur la
+                          sortie standard
       --png8              PNG en 256 couleurs (palette 8 bits)
       --png-level N       compression PNG de 0 (aucune, la plus rapide) à
                           12 (la plus forte, la plus lente) ; 6 par défaut
   -q, --quality N         qualité JPEG de 1 à 100 (par défaut : celle
                           des réglages)
-      --folder DOSSIER    enregistrer sous un nom numéroté dans DOSSIER,
-      --name BASE         au format des réglages : BASE_001.png,
-                          BASE_002.png... sans jamais remplacer un fichier
+      --folder DOSSIER    enregistrer sous un nom numéroté dans DOSSIER
+      --name BASE         (créé s'il n'existe pas), au format des
+                          réglages : BASE_001.png, BASE_002.png... sans
+                          jamais remplacer un fichier
   -c, --clipboard         copier dans le presse-papiers
   -e, --edit              ouvrir la capture dans la fenêtre pour l'annoter
       --no-notify         pas de notification du bureau une fois la
@@ -589,8 +592,12 @@ std::string CheckDestinations(const CaptureRequest& r)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!r.folder.empty() && !fs::is_directory(r.folder, ec))
-        throw Error("le dossier " + Quoted(r.folder) + " n'existe pas ou n'est pas un dossier.");
+    // Made when missing, parents included, as the Pictures folder is.
+    if (!r.folder.empty() && !fs::is_directory(r.folder, ec)) {
+        if (!fs::create_directories(r.folder, ec) && !fs::is_directory(r.folder))
+            throw Error("impossible de créer le dossier " + Quoted(r.folder) + " : "
+                        + (ec ? ec.message() : std::string("un fichier porte ce nom")) + ".");
+    }
     if (!r.output.empty() && r.output != "-") {
         const fs::path parent = fs::path(r.output).parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec))
@@ -778,11 +785,22 @@ int Run(int argc, char** argv, const Plan& plan)
         return Fail(1, "sélection annulée : rien n'a été capturé.");
     screen.reset();
 
+    // Hidden before anything leaves the program, the text included, and
+    // before the resize: the zones are the captured picture's own pixels, as
+    // measured on the screen, and nothing of them is left to be scaled.
+    std::vector<std::string> notes;
+    std::vector<Rect> hidden;
+    try {
+        hidden = ZonesOnCapture(r.hide, picture->width(), picture->height(), notes);
+    } catch (const Error& e) {
+        throw UsageError(e.what());
+    }
+    for (const std::string& note : notes)
+        Note(note);
+    for (const Rect& zone : hidden)
+        HideZone(*picture, zone, HideKind::Black);
     if (r.width > 0)
         ResizeToWidth(*picture, r.width);
-    // Hidden before anything leaves the program, the text included.
-    for (const Rect& zone : r.hide)
-        HideZone(*picture, zone, HideKind::Black);
     const RecognizedText text = r.text ? ReadCaptureText(*picture) : RecognizedText{};
     const std::vector<std::string> written = WritePicture(plan, *picture, pictures, grabbedAt);
     // The text on standard output is all there is there (the files are those asked for).

@@ -61,6 +61,30 @@ pngcheck -v "$out/p8.png" | grep -q 'palette' || fail "--png8: $(pngcheck "$out/
 "$binary" -r 100,50,300,200 -o - >"$E2E_TMP/stdout.png" || fail "-o -"
 pngcheck -q "$E2E_TMP/stdout.png" >/dev/null || fail "-o -: not a PNG alone"
 same_pixels "$E2E_TMP/stdout.png" "$E2E_TMP/region.png"
+# slurp's "X,Y WxH": the same rectangle.
+run -r "100,50 300x200" -o "$out/slurp.png" >/dev/null
+same_pixels "$out/slurp.png" "$E2E_TMP/region.png"
+# --hide: in the captured picture's pixels, before -w scales it (the left
+# half black, the right half as the plain resize has it).
+run -r 100,50,300,200 -w 150 -o "$out/w150.png" >/dev/null
+run -r 100,50,300,200 --hide 0,0,150,200 -w 150 -o "$out/hidden-w.png" >/dev/null
+[ "$(convert "$out/hidden-w.png" -crop 70x100+0+0 +repage -format '%[fx:maxima]' info:)" = 0 ] \
+  || fail "--hide before -w: the left half is not black"
+convert "$out/hidden-w.png" -crop 70x100+80+0 +repage "PNG24:$E2E_TMP/hidden-right.png"
+convert "$out/w150.png" -crop 70x100+80+0 +repage "PNG24:$E2E_TMP/plain-right.png"
+same_pixels "$E2E_TMP/hidden-right.png" "$E2E_TMP/plain-right.png"
+# Cut by the capture's edge: hidden where it lies, said; missing the
+# capture: a usage error, nothing written.
+run -r 100,50,300,200 --hide 250,150,100,100 -o "$out/cut.png" >/dev/null 2>"$E2E_TMP/cut.err"
+grep -q "dépasse la capture (300 × 200 pixels) : seul 250,150,50,50 est masqué" "$E2E_TMP/cut.err" \
+  || fail "--hide cut by the edge: $(cat "$E2E_TMP/cut.err")"
+[ "$(convert "$out/cut.png" -crop 50x50+250+150 +repage -format '%[fx:maxima]' info:)" = 0 ] || fail "cut zone not black"
+status=0
+"$binary" -r 100,50,300,200 --hide 300,0,10,10 -o "$out/miss.png" >/dev/null 2>"$E2E_TMP/miss.err" || status=$?
+[ "$status" = 1 ] || fail "--hide outside the capture: status $status"
+grep -q "hors de la capture (300 × 200 pixels) : rien n'a été écrit" "$E2E_TMP/miss.err" \
+  || fail "--hide outside the capture: $(cat "$E2E_TMP/miss.err")"
+[ ! -e "$out/miss.png" ] || fail "--hide outside the capture: a file was written"
 # --png-level: each level a valid file of the same pixels, to a file, to
 # standard output and indexed; the level reaches the writer (0 stores).
 for level in 0 1 6 12; do
@@ -146,6 +170,9 @@ status=0
 grep -q "aucun format d'enregistrement" "$E2E_TMP/none.err" || fail "no format chosen: $(cat "$E2E_TMP/none.err")"
 [ -z "$(ls "$shots" | grep '^none')" ] || fail "no format chosen: a file was written"
 rm "$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+# A folder that is not there yet is made, parents included.
+[ "$(run -r 0,0,20,20 --folder "$shots/new/deeper" --name cap)" = "$shots/new/deeper/cap_001.png" ] \
+  || fail "--folder not made"
 # -o and --folder together: both written, both printed.
 [ "$(run -r 0,0,20,20 -o "$out/both.bmp" --folder "$shots" --name both | wc -l)" = 2 ] || fail "two paths"
 

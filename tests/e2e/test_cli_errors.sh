@@ -92,7 +92,7 @@ grep -q "« :65000 »" "$E2E_TMP/stderr" || fail "unreachable display: $(cat "$E
 # Unwritable places. As root a read-only folder does not stop a write, so:
 # a folder that does not exist, and /proc, where nobody can create files.
 expect 2 "/nonexistent/x.png" -f -o /nonexistent/x.png
-expect 2 "/nonexistent" -f --folder /nonexistent --name cap
+expect 2 "impossible de créer le dossier « /proc/ekranix-e2e »" -f --folder /proc/ekranix-e2e --name cap
 expect 2 "/proc/ekranix-e2e.png" -f -o /proc/ekranix-e2e.png
 expect 2 "/proc/cap_001.png" -f --folder /proc --name cap
 # A region with nothing of the screen in it: refused, not a black picture.

@@ -36,14 +36,19 @@ got=$("$binary" -f --hide 0,250,1024,100 -o "$out/hidden.png" --text) || fail "-
 [ "$got" = "$first" ] || fail "the hidden line was read: $got"
 convert "$screen" -fill black -draw "rectangle 0,250 1023,349" "PNG24:$E2E_TMP/hidden.png"
 same_pixels "$out/hidden.png" "$E2E_TMP/hidden.png"
-# Repeated, in both forms, after -w (in the resized picture's pixels): the
-# resized capture with those zones black, the one past the edge cut there.
-# (The program's own resize, not ImageMagick's, whose pixels differ.)
-"$binary" -f -w 512 --hide 10,10,20,20 --hide 5x6+500+380 -o "$out/small.png" >/dev/null || fail "-w --hide"
-"$binary" -f -w 512 -o "$out/small-shown.png" >/dev/null || fail "-w"
-convert "$out/small-shown.png" -fill black -draw "rectangle 10,10 29,29" -draw "rectangle 500,380 504,383" \
-  "PNG24:$E2E_TMP/small-expected.png"
-same_pixels "$out/small.png" "$E2E_TMP/small-expected.png"
+# Repeated, in both forms, with -w: the zones are the captured picture's
+# pixels, hidden before the resize, so the file is the resize of a screen
+# where they are black (the program's own resize, not ImageMagick's). The
+# second one passes the bottom edge: cut there, and said.
+"$binary" -f -w 512 --hide 20,20,40,40 --hide 10x12+1000+760 -o "$out/small.png" >/dev/null \
+  2>"$E2E_TMP/small.err" || fail "-w --hide"
+grep -q "seul 1000,760,10,8 est masqué" "$E2E_TMP/small.err" || fail "the cut zone unsaid: $(cat "$E2E_TMP/small.err")"
+convert "$screen" -fill black -draw "rectangle 20,20 59,59" -draw "rectangle 1000,760 1009,767" \
+  "PNG24:$E2E_TMP/blacked.png"
+display -window root "$E2E_TMP/blacked.png" 2>/dev/null || true
+"$binary" -f -w 512 -o "$out/small-expected.png" >/dev/null || fail "-w"
+same_pixels "$out/small.png" "$out/small-expected.png"
+display -window root "$screen" 2>/dev/null || true
 
 # -c --text: the text on the clipboard once we have quit, nothing on standard output.
 got=$("$binary" -f -c --text --no-notify) || fail "-c --text failed"

@@ -62,6 +62,16 @@ TEST(CommandLineValues, RegionsAndNumbers)
         {"300x200+1.5+20", std::nullopt},
         {"300y200+10+20", std::nullopt},
         {"300x200+10,20", std::nullopt},
+        // slurp's form: X,Y WxH.
+        {"10,20 300x200", Rect{10, 20, 310, 220}},
+        {"-5,7  1X1", Rect{-5, 7, -4, 8}},
+        {"10, 20 300x200 ", Rect{10, 20, 310, 220}},
+        {"10,20 0x200", std::nullopt},
+        {"10,20 300x", std::nullopt},
+        {"10,20300x200", std::nullopt},
+        {"10,20 300x200+1+1", std::nullopt},
+        {"10,20 300,200", std::nullopt},
+        {"10,20 -300x200", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseRegion(c.text), c.want) << c.text;
@@ -319,6 +329,27 @@ TEST(CommandLineFiles, DatedNamesNeverReplaceAFile)
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
     EXPECT_EQ(ReadWholeFile(dir / "Capture_2026-12-05_09-03-07-2.png"), bytes);
     EXPECT_THROW(WriteDated(file, dir / "missing", when, ImageFormat::Png), Error);
+}
+
+// --hide zones are the captured picture's: cut to it where they pass its
+// edge (said), refused where they miss it (what was meant to be hidden would
+// be shared).
+TEST(HideZones, CutToTheCaptureOrRefused)
+{
+    std::vector<std::string> notes;
+    EXPECT_EQ(ZonesOnCapture({Rect{10, 10, 20, 20}, Rect{390, -5, 410, 5}}, 400, 300, notes),
+              (std::vector<Rect>{Rect{10, 10, 20, 20}, Rect{390, 0, 400, 5}}));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "la zone 390,-5,20,10 de --hide dépasse la capture (400 × 300 pixels) : seul 390,0,10,5 est masqué.");
+    for (const Rect& outside : {Rect{600, 600, 650, 650}, Rect{400, 0, 410, 10}, Rect{-10, -10, 0, 0}}) {
+        try {
+            ZonesOnCapture({Rect{0, 0, 1, 1}, outside}, 400, 300, notes);
+            ADD_FAILURE() << "accepted " << outside.left << "," << outside.top;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("hors de la capture (400 × 300 pixels) : rien n'a été écrit"),
+                      std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

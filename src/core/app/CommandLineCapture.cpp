@@ -87,12 +87,36 @@ std::optional<Rect> ParseGeometry(std::string_view text)
     return Rect{v[2], v[3], v[2] + v[0], v[3] + v[1]};
 }
 
+// "X,Y WxH", as slurp prints it and grim -g reads it.
+std::optional<Rect> ParseSlurp(std::string_view text)
+{
+    const auto comma = text.find(',');
+    const std::string_view rest = text.substr(comma + 1);
+    const auto start = rest.find_first_not_of(" \t");
+    const auto gap = rest.find_first_of(" \t", start);
+    if (gap == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view size = Trim(rest.substr(gap));
+    const auto x = size.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto left = ParseIntInRange(text.substr(0, comma), kMinCoordinate, kMaxCoordinate);
+    const auto top = ParseIntInRange(rest.substr(0, gap), kMinCoordinate, kMaxCoordinate);
+    const auto width = ParseIntInRange(size.substr(0, x), 1, kMaxCoordinate);
+    const auto height = ParseIntInRange(size.substr(x + 1), 1, kMaxCoordinate);
+    if (!left || !top || !width || !height)
+        return std::nullopt;
+    return Rect{*left, *top, *left + *width, *top + *height};
+}
+
 } // namespace
 
 std::optional<Rect> ParseRegion(std::string_view text)
 {
     if (text.find(',') == std::string_view::npos)
         return ParseGeometry(text);
+    if (std::count(text.begin(), text.end(), ',') == 1)
+        return ParseSlurp(text);
     int v[4];
     for (int i = 0; i < 4; ++i) {
         const auto comma = text.find(',');
@@ -107,6 +131,30 @@ std::optional<Rect> ParseRegion(std::string_view text)
         text = i < 3 ? text.substr(comma + 1) : std::string_view();
     }
     return Rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};
+}
+
+std::vector<Rect> ZonesOnCapture(const std::vector<Rect>& zones, int width, int height,
+                                 std::vector<std::string>& notes)
+{
+    const auto text = [](const Rect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.width()) + ","
+            + std::to_string(r.height());
+    };
+    const std::string size = std::to_string(width) + " × " + std::to_string(height);
+    std::vector<Rect> onCapture;
+    for (const Rect& zone : zones) {
+        const Rect cut{std::max(zone.left, 0), std::max(zone.top, 0), std::min(zone.right, width),
+                       std::min(zone.bottom, height)};
+        if (cut.isEmpty())
+            throw Error("la zone " + text(zone) + " de --hide est hors de la capture (" + size
+                        + " pixels) : rien n'a été écrit. Les zones se donnent en pixels de la capture, "
+                          "avant -w, à partir de son coin en haut à gauche.");
+        if (!(cut == zone))
+            notes.push_back("la zone " + text(zone) + " de --hide dépasse la capture (" + size
+                            + " pixels) : seul " + text(cut) + " est masqué.");
+        onCapture.push_back(cut);
+    }
+    return onCapture;
 }
 
 std::optional<ImageFormat> FormatOfFile(const std::string& path)
@@ -140,7 +188,8 @@ const char* FormatExtension(ImageFormat format)
     }
 }
 
-std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request)
+std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request,
+                                       Rect* frozenAt)
 {
     if (request.delaySeconds > 0)
         pause.pause(request.delaySeconds * 1000);
@@ -171,6 +220,13 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
             BlackOutsideScreens(*picture, all, screens);
         if (request.pointer)
             DrawScreenCursor(screen, *picture, all);
+        return picture;
+    }
+    case CaptureKind::Select: {
+        Rect at;
+        auto picture = GrabAllScreens(screen, request.pointer, &at);
+        if (frozenAt)
+            *frozenAt = at;
         return picture;
     }
     default:

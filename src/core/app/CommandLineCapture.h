@@ -39,7 +39,7 @@ struct CaptureRequest {
     bool pictures = false;    // a dated name in the user's Pictures folder
     bool clipboard = false;
     bool edit = false;
-    std::vector<Rect> hide;   // zones filled in black, in the final picture's pixels
+    std::vector<Rect> hide;   // zones filled in black, in the captured picture's pixels
     bool text = false;        // the text of the capture: standard output, or the clipboard with -c
 };
 
@@ -70,8 +70,17 @@ const char* FormatExtension(ImageFormat format);
 // draws the cursor when asked. Resizing is separate (ResizeToWidth).
 // Throws Error for a region that shows nothing of the screen and for a
 // screen that is not there. All screens: their bounding rectangle, black
-// where no screen is.
-std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request);
+// where no screen is. A zone to choose (Select): every screen frozen at
+// once, *frozenAt (when given) telling where the picture lies.
+std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request,
+                                       Rect* frozenAt = nullptr);
+
+// The --hide zones laid on a capture of width × height pixels, each
+// clipped to it. A zone that covers none of the capture is a mistake that
+// would share what the user meant to hide: Error, naming it. A zone cut by
+// the capture's edge is noted in notes (French, one line each).
+std::vector<Rect> ZonesOnCapture(const std::vector<Rect>& zones, int width, int height,
+                                 std::vector<std::string>& notes);
 
 // The on-the-fly resize: to that width, the height in proportion (MulDiv),
 // with the program's resampler. Throws Error when the height comes to 0.
