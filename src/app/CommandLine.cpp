@@ -12,10 +12,8 @@
 #include "core/HideZone.h"
 #include "core/UniqueFd.h"
 #include "core/platform/PictureScreenSource.h"
-#include "platform/wlroots/WlrootsScreenSource.h"
 #include "core/platform/Session.h"
-#include "platform/kwin/KWinScreenSource.h"
-#include "platform/kwin/KWinScreenshot.h"
+#include "platform/wayland/WaylandRoute.h"
 #include "platform/wlroots/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"
 #include "platform/x11/XcbScreenSource.h"
@@ -639,13 +637,10 @@ std::unique_ptr<ScreenSource> OpenWaylandScreen(LoadedGui& gui, const CaptureReq
         gui->screenLayout(&logical, &scales);
         return ScreensInLayout(logical, scales);
     };
-    if (KWinScreenshotOffered())
-        return std::make_unique<KWinScreenSource>(std::move(portal), r.pointer, std::move(layout),
-                                                  [](const std::string& why) {
-                                                      Note("KWin refuse la capture (" + why
-                                                           + ") : passage par le portail de bureau.");
-                                                  });
-    return std::make_unique<WlrootsScreenSource>(std::move(portal), r.pointer, std::move(layout));
+    return OpenWaylandSource(ChooseWaylandReader(), std::move(portal), r.pointer, std::move(layout),
+                             [](const std::string& why) {
+                                 Note("KWin refuse la capture (" + why + ") : passage par le portail de bureau.");
+                             });
 }
 
 // The screen source of the route chosen for the session: the one place the

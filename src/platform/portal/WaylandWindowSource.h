@@ -9,6 +9,9 @@ namespace ekx {
 
 class WaylandWindowSource : public PortalScreenSource {
 public:
+    // grim: whether to ask grim before the portal.
+    explicit WaylandWindowSource(bool grim = true) : grim_(grim) {}
+
     std::optional<Rect> foregroundWindowRect() override;
     bool tellsActiveWindow() override;
 

@@ -2,9 +2,9 @@
 #include "platform/qt/LinuxServices.h"
 
 #include "core/platform/Session.h"
-#include "platform/kwin/KWinScreenshot.h"
 #include "platform/kwin/KWinWindowSource.h"
 #include "platform/portal/WaylandWindowSource.h"
+#include "platform/wayland/WaylandRoute.h"
 #include "platform/x11/XcbScreenSource.h"
 #include "core/Errors.h"
 
@@ -24,11 +24,10 @@ LinuxServices::LinuxServices()
     switch (ChooseScreenRoute()) {
     case ScreenRoute::Wayland:
         // Also when Qt runs on the session's Xwayland: its X11 root is black.
-        // KWin's own interface where KWin answers on the bus (Plasma).
-        if (KWinScreenshotOffered())
+        if (const WaylandReader reader = ChooseWaylandReader(); reader == WaylandReader::KWin)
             screen_ = std::make_unique<KWinWindowSource>();
         else
-            screen_ = std::make_unique<WaylandWindowSource>();
+            screen_ = std::make_unique<WaylandWindowSource>(reader == WaylandReader::Grim);
         break;
     case ScreenRoute::X11:
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection())

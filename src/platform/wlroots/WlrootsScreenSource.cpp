@@ -9,13 +9,13 @@
 
 namespace ekx {
 
-WlrootsScreenSource::WlrootsScreenSource(TakeWithScreens portal, bool pointer, Layout layout)
+WlrootsScreenSource::WlrootsScreenSource(TakeWithScreens portal, bool pointer, bool grim, Layout layout)
     : PictureScreenSource(TakeWithScreens(
                               [this, portal = std::move(portal), pointer](std::vector<ScreenOutput>& screens) mutable {
                                   return take(portal, pointer, screens);
                               }),
                           std::move(layout)),
-      sway_(SwayOutputs()), grim_(GrimInstalled())
+      sway_(SwayOutputs()), grim_(grim)
 {
     if (sway_ && sway_->empty())
         sway_.reset();

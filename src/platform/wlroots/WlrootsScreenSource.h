@@ -13,9 +13,10 @@ namespace ekx {
 
 class WlrootsScreenSource : public PictureScreenSource {
 public:
-    // portal: the picture and outputs when grim cannot give them; layout:
-    // the outputs without a picture, where sway cannot tell them.
-    WlrootsScreenSource(TakeWithScreens portal, bool pointer, Layout layout = {});
+    // portal: the picture and outputs when grim cannot give them; grim:
+    // whether to ask grim first; layout: the outputs without a picture,
+    // where sway cannot tell them.
+    WlrootsScreenSource(TakeWithScreens portal, bool pointer, bool grim, Layout layout = {});
 
     std::optional<Rect> foregroundWindowRect() override;
     bool tellsActiveWindow() override { return sway_.has_value(); }
