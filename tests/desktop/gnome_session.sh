@@ -147,6 +147,14 @@ settled "$T/ref/allowed.png"
 run allowed "$binary" -f -o "$H/out/allowed.png"
 status allowed 0
 same "$H/out/allowed.png" "$T/ref/allowed.png"
+# Allowed, and the answer slow or not: no word of a dialog. -p: the portal
+# decides about the pointer here (grim, tried first, cannot read GNOME's
+# screen), and says so.
+grep -q "demande peut-être" "$T/allowed.err" && fail "allowed: a dialog named: $(cat "$T/allowed.err")"
+run pointer "$binary" -f -p -o "$H/out/pointer.png"
+status pointer 0
+grep -q "c'est le portail de bureau qui décide si le pointeur" "$T/pointer.err" \
+  || fail "-p: no word of the portal's choice: $(cat "$T/pointer.err")"
 
 # No answer stored: the desktop asks in a dialog. Said after about 2 s; when
 # we give up the request is closed. (Nobody answers: the whole wait.)
@@ -161,7 +169,7 @@ grep -q "n'a pas répondu" "$T/unanswered.err" || fail "unanswered: $(cat "$T/un
 
 # Nothing left in the home folder but the outputs; the older picture as it was.
 (cd "$H" && find . ! -type d | sort) >"$T/left"
-printf './Pictures/Screenshot.png\n./out/allowed.png\n./out/f-1.png\n./out/f-2.png\n./out/r-1.png\n./out/r-2.png\n./out/s-1.png\n./out/s-2.png\n' >"$T/expected-left"
+printf './Pictures/Screenshot.png\n./out/allowed.png\n./out/f-1.png\n./out/f-2.png\n./out/pointer.png\n./out/r-1.png\n./out/r-2.png\n./out/s-1.png\n./out/s-2.png\n' >"$T/expected-left"
 cmp -s "$T/left" "$T/expected-left" || fail "files left in the home folder: $(diff "$T/expected-left" "$T/left" | tr '\n' ' ')"
 cmp -s "$H/Pictures/Screenshot.png" "$T/before.png" || fail "the older Screenshot.png was changed"
 echo OK >"$T/result"

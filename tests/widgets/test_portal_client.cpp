@@ -446,33 +446,58 @@ TEST_F(PortalBus, RefusalSaysHowToAllowAgain)
     EXPECT_THROW(TakePortalScreenshot(), PortalUnavailable);
 }
 
-// A desktop asking the user first keeps us waiting: said once, early; a
-// portal that answers at once says nothing.
-TEST_F(PortalBus, SlowAnswerIsSaidOnceWhileWaiting)
+// GNOME's portal with no stored answer may be asking the user in a dialog:
+// a slow answer is said once, early. Nowhere else is such a dialog up (a
+// stored answer, another desktop's portal), and a portal that answers at
+// once says nothing either.
+TEST_F(PortalBus, SlowAnswerIsSaidOnlyWhereADialogMayBeUp)
 {
-    for (const bool answers : {false, true}) {
-        SCOPED_TRACE(answers ? "answers" : "silent");
+    struct Case {
+        const char* desktop;
+        std::optional<QStringList> stored;
+        bool answers;
+        int said;
+    } cases[] = {
+        {"GNOME", std::nullopt, false, 1},
+        {"ubuntu:GNOME", QStringList{}, false, 1},
+        {"GNOME", QStringList{"yes"}, false, 0},
+        {"KDE", std::nullopt, false, 0},
+        {"sway", std::nullopt, false, 0},
+        {"GNOME", std::nullopt, true, 0},
+    };
+    const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop) + (c.stored ? " stored" : "") + (c.answers ? " answers" : " silent"));
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        if (c.stored)
+            Store(*c.stored);
         TempDir tmp;
         const std::string file = tmp / "out.png";
         ASSERT_TRUE(Pattern(5, 4).save(QString::fromStdString(file), "PNG"));
-        if (answers)
+        if (c.answers)
             Serve(0, QString::fromStdString("file://" + file));
         else
             Serve(std::nullopt);
         int said = 0;
         PortalOptions options;
         options.timeout = 800ms;
-        options.slowAfter = answers ? 700ms : 100ms;
+        options.slowAfter = c.answers ? 700ms : 100ms;
         options.onSlowAnswer = [&] { ++said; };
-        if (answers) {
+        if (c.answers) {
             EXPECT_NO_THROW(TakePortalScreenshot(options));
-            EXPECT_EQ(said, 0);
         } else {
-            EXPECT_THROW(TakePortalScreenshot(options), PortalUnavailable);
-            EXPECT_EQ(said, 1);
+            try {
+                TakePortalScreenshot(options);
+                ADD_FAILURE() << "no answer taken for a picture";
+            } catch (const PortalUnavailable& e) {
+                EXPECT_EQ(std::string(e.what()).find("demande d'autorisation") != std::string::npos, c.said == 1)
+                    << e.what();
+            }
         }
+        EXPECT_EQ(said, c.said);
         TearDown();
     }
+    qputenv("XDG_CURRENT_DESKTOP", before);
 }
 
 // In the window: a refused desktop capture asks whether to use the

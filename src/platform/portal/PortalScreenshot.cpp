@@ -102,11 +102,10 @@ QString PortalName(QDBusConnection& bus)
     return name;
 }
 
-// Whether the desktop's permission store holds a refusal of screenshots
-// for programs outside a sandbox (the entry xdg-desktop-portal writes when
-// the user answers its dialog): after such a refusal the portal ends every
-// request with code 2 at once, as it does when it fails.
-bool ScreenshotsRefused(QDBusConnection& bus)
+// The answers the desktop's permission store holds about screenshots for
+// programs outside a sandbox (the entry xdg-desktop-portal writes when the
+// user answers its dialog): "yes", "no", or nothing.
+QStringList StoredScreenshotAnswer(QDBusConnection& bus)
 {
     QDBusMessage lookup = QDBusMessage::createMethodCall(
         "org.freedesktop.impl.portal.PermissionStore", "/org/freedesktop/impl/portal/PermissionStore",
@@ -115,10 +114,30 @@ bool ScreenshotsRefused(QDBusConnection& bus)
     lookup.setAutoStartService(false);
     const QDBusMessage reply = bus.call(lookup, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
+        return {};
     QMap<QString, QStringList> permissions;
     reply.arguments().at(0).value<QDBusArgument>() >> permissions;
-    return permissions.value(QString()).contains(QStringLiteral("no"));
+    return permissions.value(QString());
+}
+
+// After a stored refusal the portal ends every request with code 2 at
+// once, as it does when it fails.
+bool ScreenshotsRefused(QDBusConnection& bus) { return StoredScreenshotAnswer(bus).contains(QStringLiteral("no")); }
+
+// Whether a slow answer may be the desktop's permission dialog: only
+// GNOME's portal asks, and only while it has no answer stored. Elsewhere a
+// slow answer is a large screen or a busy portal, and saying that the
+// desktop may be asking would send the user looking for a dialog that is
+// not there.
+bool PermissionDialogMayShow(QDBusConnection& bus, const PortalOptions& options)
+{
+    if (options.interactive)
+        return false;
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!desktop || !QString::fromUtf8(desktop).split(':').contains(QStringLiteral("GNOME"), Qt::CaseInsensitive))
+        return false;
+    const QStringList stored = StoredScreenshotAnswer(bus);
+    return !stored.contains(QStringLiteral("yes")) && !stored.contains(QStringLiteral("no"));
 }
 
 [[noreturn]] void ThrowBusError(const QDBusMessage& reply, const QString& portal)
@@ -335,8 +354,9 @@ public:
         return requestedAt;
     }
 
-    // Until the answer, the portal's end or options.timeout; then no longer listened for.
-    void wait(const PortalOptions& options)
+    // Until the answer, the portal's end or options.timeout; then no longer
+    // listened for. The slow answer is told only where a dialog may be up.
+    void wait(const PortalOptions& options, bool dialogMayShow)
     {
         if (!waiter_.code && !waiter_.vanished) {
             QTimer timer;
@@ -347,7 +367,7 @@ public:
             // no answer stored for) keeps us waiting on its dialog: said early.
             QTimer slow;
             slow.setSingleShot(true);
-            if (options.onSlowAnswer && options.slowAfter < options.timeout) {
+            if (dialogMayShow && options.onSlowAnswer && options.slowAfter < options.timeout) {
                 QObject::connect(&slow, &QTimer::timeout, [&options] { options.onSlowAnswer(); });
                 slow.start(options.slowAfter);
             }
@@ -387,7 +407,8 @@ private:
 };
 
 // A request that ended without an answer: the portal gone, or the time up.
-[[noreturn]] void ThrowNoAnswer(PortalRequest& request, const PortalOptions& options, const QString& portal)
+[[noreturn]] void ThrowNoAnswer(PortalRequest& request, const PortalOptions& options, const QString& portal,
+                                bool dialogMayShow)
 {
     if (request.answer().vanished)
         throw Error("le portail de bureau (" + portal.toStdString()
@@ -396,7 +417,8 @@ private:
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.timeout).count();
     throw PortalUnavailable("le portail de capture d'écran (" + portal.toStdString() + ") n'a pas répondu en "
                             + std::to_string(std::max<long long>(seconds, 1)) + (seconds > 1 ? " secondes" : " seconde")
-                            + " (une demande d'autorisation est peut-être restée sans réponse) ; rien n'a été capturé.");
+                            + (dialogMayShow ? " (une demande d'autorisation est peut-être restée sans réponse)" : "")
+                            + " ; rien n'a été capturé.");
 }
 
 // The portal's answer code other than 0 (done), as the error it means.
@@ -428,12 +450,13 @@ Bitmap TakePortalScreenshot(const PortalOptions& options)
     const int callTimeout = int(std::min<std::chrono::milliseconds::rep>(options.timeout.count(), 25000));
     const QString portal = CheckPortal(bus, callTimeout);
 
+    const bool dialogMayShow = PermissionDialogMayShow(bus, options);
     PortalRequest request(bus);
     const timespec requestedAt = request.send(options.interactive, callTimeout, portal);
-    request.wait(options);
+    request.wait(options, dialogMayShow);
     const ResponseWaiter& answer = request.answer();
     if (!answer.code)
-        ThrowNoAnswer(request, options, portal);
+        ThrowNoAnswer(request, options, portal, dialogMayShow);
     if (*answer.code != 0)
         ThrowFailedAnswer(*answer.code, bus, options, portal);
     const QString uri = answer.results.value("uri").toString();

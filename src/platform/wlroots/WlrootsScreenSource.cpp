@@ -5,6 +5,8 @@
 #include "platform/wlroots/Grim.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace ekx {
@@ -35,6 +37,21 @@ Bitmap WlrootsScreenSource::take(TakeWithScreens& portal, bool pointer, std::vec
         grim_ = false;
     }
     return portal(screens);
+}
+
+bool OnGnome()
+{
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!desktop)
+        return false;
+    for (std::string_view rest = desktop; !rest.empty();) {
+        const auto colon = rest.find(':');
+        const std::string_view name = rest.substr(0, colon);
+        if (name == "GNOME" || name == "gnome")
+            return true;
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    return false;
 }
 
 std::vector<ScreenOutput> WlrootsScreenSource::screens()

@@ -11,6 +11,9 @@
 
 namespace ekx {
 
+// Whether the session's desktop is GNOME (XDG_CURRENT_DESKTOP).
+bool OnGnome();
+
 class WlrootsScreenSource : public PictureScreenSource {
 public:
     // portal: the picture and outputs when grim cannot give them; grim:
@@ -20,7 +23,9 @@ public:
 
     std::optional<Rect> foregroundWindowRect() override;
     bool tellsActiveWindow() override { return sway_.has_value(); }
-    bool drawsPointer() override { return grim_; }
+    // grim draws it where the compositor offers screencopy; GNOME's does
+    // not, and there the portal decides (grim is tried all the same).
+    bool drawsPointer() override { return grim_ && !OnGnome(); }
     // From sway's outputs, without a picture, where sway answers.
     std::vector<ScreenOutput> screens() override;
     std::vector<ScreenOutput> layout() override;
