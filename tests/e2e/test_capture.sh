@@ -16,12 +16,7 @@ display -window root "$pattern" 2>/dev/null || true # draws, then exits non-zero
 E2E_PIDS+=($!)
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
 
-click_button() { # left edge of the toolbar button
-  eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
-  xdotool mousemove $((X + $1 + 20)) $((Y + 20)) click 1
-}
 same_pixels() { # file expected
   local diff
   diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
@@ -29,7 +24,7 @@ same_pixels() { # file expected
 }
 
 # Desktop: the whole screen, exactly the background.
-click_button 3
+click_button "$win" 3
 file=$(working_file ekranixo.bmp) || fail "no desktop capture"
 sleep 0.5
 same_pixels "$file" "$pattern"
@@ -51,7 +46,7 @@ expected=$E2E_TMP/window.png
 import -window root -crop "$((ww + l + r))x$((wh + t + b))+$((wx - l))+$((wy - t))" +repage "$expected"
 xdotool windowactivate --sync "$target"
 xdotool windowactivate --sync "$win"
-click_button 45
+click_button "$win" 45
 file=$(working_file ekranixo.bmp) || fail "no window capture"
 sleep 0.5
 same_pixels "$file" "$expected"
@@ -62,8 +57,7 @@ sleep 0.5
 
 # Zone: dragged on the frozen screen.
 xdotool windowactivate --sync "$win" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$win")"
-click_button 87
+click_button "$win" 87
 # The overlay is up when a window covers the whole screen.
 until_true -s 10 eval 'xwininfo -root -children | grep -q 1024x768+0+0' || true
 sleep 0.3

@@ -15,15 +15,11 @@ app=$!
 E2E_PIDS+=($app)
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
 sleep 0.5
-click_button() { # left edge of the toolbar button
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + $1 + 20)) $((Y + 20)) click 1
-}
 
-click_button 3   # the desktop
+click_button "$win" 3   # the desktop
 until_true -s 10 eval 'ls "$XDG_RUNTIME_DIR"/ekranix/instance-*/ekranixo.bmp >/dev/null 2>&1' || true
 sleep 0.5
-click_button 171 # copy
+click_button "$win" 171 # copy
 until_true -s 5 eval 'xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -q image/png' || true
 
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4

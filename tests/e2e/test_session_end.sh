@@ -26,8 +26,7 @@ start_program() {
   E2E_PIDS+=($app)
   win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
   sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + 23)) $((Y + 20)) click 1 # "Capturer le bureau"
+  click_button "$win" 3 # "Capturer le bureau"
   until_true -s 10 eval '[ -n "$(working_files)" ]' || fail "no working file written"
   sleep 0.3
 }
@@ -61,8 +60,7 @@ done
 # automatic saving ticked and no folder chosen: the end of the program is
 # not a close of the settings window (nothing written, nothing refused).
 start_program
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + 339 + 20)) $((Y + 20)) click 1 # "Réglages"
+click_button "$win" 339 # "Réglages"
 settings=$(wait_window '^Configuration$') || fail "no settings window"
 sleep 0.5
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4

@@ -22,8 +22,7 @@ x=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
 work=$XDG_RUNTIME_DIR/ekranix
 [ -d "$work" ] || mkdir -m 700 "$work"
 touch "$work/notes.txt"
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + 3 + 20)) $((Y + 20)) click 1 # the desktop
+click_button "$win" 3 # the desktop
 working_file ekranixo.bmp >/dev/null || fail "no capture"
 sleep 0.5
 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4

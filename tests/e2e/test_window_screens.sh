@@ -30,13 +30,9 @@ main=$!
 E2E_PIDS+=($main)
 win=$(wait_window 'Ekranix 2 Beta 55') || fail "no main window"
 sleep 0.5
-click_button() { # left edge of the toolbar button
-  eval "$(xdotool getwindowgeometry --shell "$win")" # X Y of the client area
-  xdotool mousemove $((X + $1 + 20)) $((Y + 20)) click 1
-}
 
 # Desktop: the primary screen, on the right.
-click_button 3
+click_button "$win" 3
 file=$(working_file ekranixo.bmp) || fail "no desktop capture"
 sleep 0.5
 same_pixels "$file" "$(crop 800x600+800+0 primary)"
@@ -45,7 +41,7 @@ rm -f "$file"
 # Zone: the overlay shows the frozen primary screen where it lies, and the
 # zone dragged on it there is that part of the screen.
 sleep 0.5
-click_button 87
+click_button "$win" 87
 until_true -s 10 eval 'xwininfo -root -children | grep -q 1600x600+0+0' || true
 sleep 0.5
 import -window root -crop 200x150+900+100 +repage "PNG24:$E2E_TMP/overlay.png"
