@@ -664,19 +664,15 @@ std::unique_ptr<ScreenSource> OpenScreen(LoadedGui& gui, const CaptureRequest& r
 
 // The rectangle chosen on the frozen picture, cut out of it; nullptr when
 // the choice is abandoned.
-std::unique_ptr<Bitmap> PickZone(LoadedGui& gui, ScreenSource& screen, const Bitmap& picture)
+std::unique_ptr<Bitmap> PickZone(LoadedGui& gui, ScreenSource& screen, const Bitmap& picture, const Rect& pictureAt)
 {
-    // Where windows are not placed as asked, the overlay lies over the
-    // picture grabbed (the primary output).
-    const Rect whole{0, 0, picture.width(), picture.height()};
-    const Rect desktop = screen.placesOverlay() ? screen.desktopRect() : whole;
-    const Rect pictureAt = screen.placesOverlay() ? screen.primaryScreenRect() : whole;
-    Rect zone;
-    if (gui->pickZone(picture, pictureAt, desktop, &zone).status != GuiOutcome::Done)
+    // Where windows are not placed as asked, the overlay's windows lie over
+    // the picture grabbed, one per output.
+    const Rect desktop = screen.placesOverlay() ? screen.desktopRect() : pictureAt;
+    auto zone = std::make_unique<Bitmap>();
+    if (gui->pickZone(picture, pictureAt, desktop, zone.get()).status != GuiOutcome::Done)
         return nullptr;
-    auto crop = std::make_unique<Bitmap>(zone.width(), zone.height());
-    CopyRect(picture, *crop, -zone.left, -zone.top);
-    return crop;
+    return zone;
 }
 
 // Each file straight from its pieces (the encoder's buffers, a BMP's rows);
@@ -774,9 +770,10 @@ int Run(int argc, char** argv, const Plan& plan)
     }
 
     SleepPause pause;
-    std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r);
+    Rect pictureAt;
+    std::unique_ptr<Bitmap> picture = GrabForRequest(*screen, pause, r, &pictureAt);
     const std::time_t grabbedAt = std::time(nullptr);
-    if (r.kind == CaptureKind::Select && !(picture = PickZone(gui, *screen, *picture)))
+    if (r.kind == CaptureKind::Select && !(picture = PickZone(gui, *screen, *picture, pictureAt)))
         return Fail(1, "sélection annulée : rien n'a été capturé.");
     screen.reset();
 

@@ -36,50 +36,30 @@ class ZonePicker : public TForm3 {
 public:
     ZonePicker() : TForm3(nullptr) { setWindowTitle(QStringLiteral("Ekranix - zone")); }
 
-    // Runs until a zone is chosen or the choice is abandoned (nullopt).
-    std::optional<Rect> pick(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop)
+    // Runs until a zone is chosen (its pixels) or the choice is abandoned
+    // (nullopt).
+    std::optional<Bitmap> pick(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop)
     {
+        frozen_ = &frozen;
         frozenAt_ = frozenAt;
         ShowFrozen(frozen, frozenAt, desktop);
         loop_.exec();
-        return zone_;
+        return std::move(cut_);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
+    void Chosen(const std::optional<Rect>& zone) override
     {
-        if (!Dragging)
-            return; // a button held down before the overlay showed
-        const Point at = DeviceAt(e);
-        // A band of no width or height chooses nothing, as in the window.
-        if (at.x != BandAnchor.x && at.y != BandAnchor.y) {
-            const Rect s = ToScreen({std::min(BandAnchor.x, at.x), std::min(BandAnchor.y, at.y),
-                                     std::max(BandAnchor.x, at.x), std::max(BandAnchor.y, at.y)});
-            zone_ = Rect{s.left - frozenAt_.left, s.top - frozenAt_.top, s.right - frozenAt_.left,
-                         s.bottom - frozenAt_.top};
-        }
-        done();
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Escape && isVisible()) {
-            done();
-            return;
-        }
-        TForm3::keyPressEvent(e);
+        if (zone)
+            cut_ = CutZone(*frozen_, frozenAt_, *zone, FrozenScreens());
+        loop_.quit();
     }
 
 private:
-    void done()
-    {
-        releaseKeyboard();
-        hide();
-        Dragging = false;
-        loop_.quit();
-    }
     QEventLoop loop_;
+    const Bitmap* frozen_ = nullptr;
     Rect frozenAt_;
-    std::optional<Rect> zone_;
+    std::optional<Bitmap> cut_;
 };
 
 // Deliberately not static objects with destructors: Qt calls exit() when
@@ -236,14 +216,14 @@ public:
     {
         return {GuiOutcome::Done, {}, StartWindow(App(argc_, argv_), picture)};
     }
-    GuiOutcome pickZone(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop, Rect* zone) override
+    GuiOutcome pickZone(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop, Bitmap* zone) override
     {
         App(argc_, argv_);
         ZonePicker picker;
-        const auto chosen = picker.pick(frozen, frozenAt, desktop);
+        std::optional<Bitmap> chosen = picker.pick(frozen, frozenAt, desktop);
         if (!chosen)
             return {GuiOutcome::Cancelled, {}};
-        *zone = *chosen;
+        *zone = std::move(*chosen);
         return {};
     }
     GuiOutcome portalGrab(bool windows, Bitmap* grabbed, std::vector<ScreenOutput>* screens) override

@@ -56,10 +56,10 @@ public:
     // The main window, with that picture (none: an empty window), until it
     // closes: Done with its exit status.
     virtual GuiOutcome runWindow(const Bitmap* picture) = 0;
-    // The zone overlay over the frozen screen, read at frozenAt, the overlay
-    // covering desktop: Done with *zone in the frozen screen's pixels, or
-    // Cancelled when the choice was abandoned.
-    virtual GuiOutcome pickZone(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop, Rect* zone) = 0;
+    // The zone overlay over the frozen screens, read at frozenAt, the
+    // overlay covering desktop: Done with *zone the pixels of the zone cut
+    // out of them, or Cancelled when the choice was abandoned.
+    virtual GuiOutcome pickZone(const Bitmap& frozen, const Rect& frozenAt, const Rect& desktop, Bitmap* zone) = 0;
     // The whole screen of a Wayland session through the desktop portal;
     // windows: windows follow (the full application starts now, not a bare
     // one); *screens: the outputs as the display tells them, in its logical

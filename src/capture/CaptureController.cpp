@@ -9,9 +9,11 @@
 #include "capture/GrabBuffer.h"
 #include "capture/TForm3.h"
 #include "core/capture/screen_grab.h"
+#include "core/capture/ZoneCut.h"
 #include "core/Bmp.h"
 #include "core/MulDiv.h"
 #include "platform/portal/PortalOffer.h"
+#include "platform/qt/WindowSystem.h"
 #include "resize/TForm2.h"
 #include "core/resize/U_Interpolation_BiLineaire.h"
 #include "settings/TForm5.h"
@@ -237,9 +239,9 @@ void CaptureController::Zone()
     if (rule.hidesDelayPanel)
         form_.Panel_tempo()->hide();
     CaptureDelay();
-    // As GrabDesktop, keeping where the frozen screen lies for the crop.
-    frozenAt_ = screen.primaryScreenRect();
-    GrabBuffer = GrabRectWithCursor(screen, insertCursor_, frozenAt_);
+    // Every screen, a zone may lie on any of them or across them; where
+    // the frozen picture lies is kept for the cut.
+    GrabBuffer = GrabAllScreens(screen, insertCursor_, &frozenAt_);
     form_.Form3()->ShowFrozen(*GrabBuffer, frozenAt_, screen.desktopRect());
     HideOthersForOverlay(); // under the overlay already: nothing flickers
     overlayShown = true;
@@ -253,7 +255,20 @@ void CaptureController::MemorisedZone()
     Capture(CaptureCommand::MemorisedZone, [this, settings] {
         const Rect zone{settings->x1->Caption().toInt(), settings->y1->Caption().toInt(),
                         settings->x2->Caption().toInt(), settings->y2->Caption().toInt()};
-        return GrabRectWithCursor(host_.services.screen, form_.Button("Insere_curseur")->isChecked(), zone);
+        ScreenSource& screen = host_.services.screen;
+        const bool pointer = form_.Button("Insere_curseur")->isChecked();
+        if (Windows().placesWindows())
+            return GrabRectWithCursor(screen, pointer, zone);
+        // A picture of every output, as the overlay froze them: the zone cut
+        // out of it the same way.
+        Rect at;
+        const std::unique_ptr<Bitmap> all = GrabAllScreens(screen, pointer, &at);
+        std::vector<FrozenScreen> screens;
+        for (const ScreenInPicture& s : ScreensInWholePicture({all->width(), all->height()}))
+            screens.push_back({{s.rect.left + at.left, s.rect.top + at.top, s.rect.right + at.left,
+                                s.rect.bottom + at.top},
+                               s.enlargement});
+        return std::make_unique<Bitmap>(CutZone(*all, at, zone, screens));
     });
 }
 
@@ -264,7 +279,7 @@ void CaptureController::HideOthersForOverlay()
     // window that is not mapped can neither show nor take a click.
     hiddenForOverlay_.clear();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &form_ && w != form_.Form3() && w->isVisible() && !w->isMinimized()
+        if (w != &form_ && !form_.Form3()->Owns(w) && w->isVisible() && !w->isMinimized()
             && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
             hiddenForOverlay_.emplace_back(w);
     for (const QPointer<QWidget>& w : hiddenForOverlay_)
@@ -306,9 +321,8 @@ void CaptureController::ZoneSelected(const Rect& zone)
             settings->y2->SetCaption(QString::number(zone.bottom));
             settings->memo_aera->setEnabled(true);
         }
-        Bitmap crop(zone.width(), zone.height());
-        if (frozen)
-            CopyRect(*frozen, crop, frozenAt_.left - zone.left, frozenAt_.top - zone.top);
+        Bitmap crop = frozen ? CutZone(*frozen, frozenAt_, zone, form_.Form3()->FrozenScreens())
+                             : Bitmap(zone.width(), zone.height());
         widthRefused = !Take(RuleOf(CaptureCommand::Zone), crop);
     }
     if (widthRefused)

@@ -228,6 +228,7 @@ working_file() {
   done
   return 1
 }
+
 # click_in WINDOW X Y: a left click at that point of the window's client
 # area, placed by the server from the window itself: whatever frame the
 # manager draws (a title bar's height follows its font), and never from
@@ -238,4 +239,3 @@ click_in() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 # click_button WINDOW LEFT: a click on the main window's toolbar button
 # whose left edge is LEFT pixels into the client area.
 click_button() { click_in "$1" $(($2 + 20)) 20; }
-

@@ -221,6 +221,8 @@ TEST(CommandLineCapture, PartsOfOnePictureOfSeveralScreens)
         {CaptureKind::Screen, "0", part(screens[0].rect)},
         {CaptureKind::AllScreens, "", all},
         {CaptureKind::Region, "", part({30, 20, 60, 40})},
+        // The zone's frozen picture: all of it, a zone may lie anywhere.
+        {CaptureKind::Select, "", whole},
     };
     testing::RecordingPause pause;
     for (const Case& c : cases) {
@@ -229,7 +231,11 @@ TEST(CommandLineCapture, PartsOfOnePictureOfSeveralScreens)
         r.kind = c.kind;
         r.screen = c.screen;
         r.region = Rect{30, 20, 60, 40};
-        EXPECT_EQ(*GrabForRequest(screen, pause, r), c.want);
+        Rect at{-1, -1, -1, -1};
+        EXPECT_EQ(*GrabForRequest(screen, pause, r, &at), c.want);
+        if (c.kind == CaptureKind::Select) {
+            EXPECT_EQ(at, (Rect{0, 0, 100, 60}));
+        }
     }
     EXPECT_EQ(taken, 1);
 }

@@ -155,3 +155,24 @@ TEST(ScreenGrab, AWindowTheSourceHandsOutWholeComesBeforeAnyRectangleAndTakesThe
         EXPECT_TRUE(screen.reads.empty());
     }
 }
+
+// Two monitors of different heights, the primary on the right: the
+// overlay's frozen picture is the whole root, where every zone lies, black
+// off the monitors, the pointer where it is on it.
+TEST(ScreenGrab, AllScreensAreTheRootBlackOffTheMonitors)
+{
+    auto screen = Screen(100, 60);
+    screen.primary = Rect{40, 10, 100, 60};
+    screen.outputs = {{"RIGHT", {40, 10, 100, 60}, true}, {"LEFT", {0, 0, 40, 30}, false}};
+    screen.cursorState = Cursor(45, 12, 0, 0);
+    Rect at;
+    const auto all = GrabAllScreens(screen, true, &at);
+    EXPECT_EQ(at, (Rect{0, 0, 100, 60}));
+    ASSERT_EQ(all->width(), 100);
+    ASSERT_EQ(all->height(), 60);
+    EXPECT_EQ(all->pixel(39, 29), screen.screen.pixel(39, 29));
+    EXPECT_EQ(all->pixel(99, 59), screen.screen.pixel(99, 59));
+    EXPECT_EQ(all->pixel(0, 30), RGB(0, 0, 0));  // below LEFT
+    EXPECT_EQ(all->pixel(99, 9), RGB(0, 0, 0));  // above RIGHT
+    EXPECT_EQ(RedAt(*all), (Point{45, 12}));
+}

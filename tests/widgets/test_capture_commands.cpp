@@ -257,9 +257,10 @@ TEST_F(Capture, MemorisedZoneGrabsTheLiveScreen)
     EXPECT_TRUE(form1->isVisible());
 }
 
-// Two screens side by side, the primary on the right: the desktop capture,
-// the overlay and the memorised zone take the primary where it lies, and
-// the window centres on it.
+// Two screens side by side, the primary on the right: the desktop capture
+// takes the primary where it lies, the overlay shows both screens, where a
+// zone on either or across them is that part of the desktop, and the
+// window centres on the primary.
 TEST_F(Capture, PrimaryScreenOnTheRight)
 {
     fakes.screen.screen.reset(1600, 600);
@@ -276,12 +277,11 @@ TEST_F(Capture, PrimaryScreenOnTheRight)
 
     form1->Capture_selectionClick();
     ASSERT_TRUE(form3->isVisible());
-    // The overlay over the whole desktop, the frozen primary at its place,
-    // black where it is not.
+    // The overlay over the whole desktop, each screen frozen in its place.
     const QImage overlay = form3->Canvas();
     ASSERT_EQ(overlay.size(), QSize(1600, 600));
-    EXPECT_EQ(overlay.pixelColor(10, 10), QColor(Qt::black));
-    for (const QPoint p : {QPoint(800, 0), QPoint(1234, 321), QPoint(1599, 599)}) {
+    for (const QPoint p : {QPoint(0, 0), QPoint(10, 10), QPoint(799, 599), QPoint(800, 0), QPoint(1234, 321),
+                           QPoint(1599, 599)}) {
         const auto c = fakes.screen.screen.pixel(p.x(), p.y());
         EXPECT_EQ(overlay.pixelColor(p), QColor(GetRValue(c), GetGValue(c), GetBValue(c))) << p.x();
     }
@@ -300,6 +300,14 @@ TEST_F(Capture, PrimaryScreenOnTheRight)
     EXPECT_FALSE(form3->isVisible());
     EXPECT_EQ(form1->picture(), Screen(zone));
     form5->memo_aera->SetChecked(false);
+
+    // On the left screen, and across the two.
+    for (const Rect& other : {Rect{100, 50, 300, 250}, Rect{700, 100, 900, 250}}) {
+        form1->Capture_selectionClick();
+        ASSERT_TRUE(form3->isVisible());
+        Drag(Qt::LeftButton, {other.left, other.top}, {other.right, other.bottom});
+        EXPECT_EQ(form1->picture(), Screen(other));
+    }
 
     // A window capture centres the window on the primary screen.
     fakes.screen.foreground = Rect{850, 50, 1350, 450};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/capture/screen_grab.h"
 
+#include "core/capture/ScreenChoice.h"
+
 #include <algorithm>
 
 namespace ekx {
@@ -68,6 +70,25 @@ std::unique_ptr<Bitmap> GrabDesktop(ScreenSource& screen, bool withCursor)
 {
     // The primary screen where it lies: on X11 it need not start at (0, 0).
     return GrabRectWithCursor(screen, withCursor, screen.primaryScreenRect());
+}
+
+std::unique_ptr<Bitmap> GrabAllScreens(ScreenSource& screen, bool withCursor, Rect* at)
+{
+    std::unique_ptr<Bitmap> picture;
+    if (std::optional<Bitmap> whole = screen.wholePicture(at)) {
+        picture = std::make_unique<Bitmap>(std::move(*whole));
+    } else {
+        // The root holds every monitor; between monitors of different
+        // sizes it holds whatever the server keeps there: black instead.
+        *at = screen.desktopRect();
+        picture = std::make_unique<Bitmap>();
+        GrabRect(screen, *picture, *at);
+        if (const auto screens = screen.screens(); !screens.empty())
+            BlackOutsideScreens(*picture, *at, screens);
+    }
+    if (withCursor)
+        DrawScreenCursor(screen, *picture, *at);
+    return picture;
 }
 
 std::unique_ptr<Bitmap> GrabForegroundWindow(ScreenSource& screen, bool withCursor)

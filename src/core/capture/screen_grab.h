@@ -24,6 +24,11 @@ void DrawScreenCursor(ScreenSource& screen, Bitmap& bitmap, const Rect& rect);
 // The primary screen, (0, 0, width, height).
 std::unique_ptr<Bitmap> GrabDesktop(ScreenSource& screen, bool withCursor);
 
+// Every screen at once, as the zone overlay freezes them: the desktop's
+// bounding rectangle, black where no screen is, or the source's whole
+// picture; *at is where the picture lies in screen coordinates.
+std::unique_ptr<Bitmap> GrabAllScreens(ScreenSource& screen, bool withCursor, Rect* at);
+
 // The outer rectangle of the foreground window; the desktop when there is
 // no such rectangle.
 std::unique_ptr<Bitmap> GrabForegroundWindow(ScreenSource& screen, bool withCursor);

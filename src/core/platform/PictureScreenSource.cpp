@@ -46,6 +46,13 @@ Rect PictureScreenSource::primaryScreenRect()
     return {0, 0, p.width(), p.height()};
 }
 
+std::optional<Bitmap> PictureScreenSource::wholePicture(Rect* at)
+{
+    const Bitmap& p = picture();
+    *at = {0, 0, p.width(), p.height()};
+    return p;
+}
+
 Point PictureScreenSource::primaryScreenSize()
 {
     const Rect r = primaryScreenRect();

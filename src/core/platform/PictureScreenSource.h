@@ -42,6 +42,8 @@ public:
     std::vector<ScreenOutput> layout() override;
     // Where the primary screen lies in the picture.
     Rect primaryScreenRect() override;
+    // The picture itself, every output from the layout's corner.
+    std::optional<Bitmap> wholePicture(Rect* at) override;
 
     // The picture everything is read from (taken now if not yet).
     const Bitmap& picture();

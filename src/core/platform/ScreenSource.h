@@ -85,6 +85,11 @@ public:
     // desktop (the zone overlay); where it does not, the overlay covers the
     // grabbed picture only.
     virtual bool placesOverlay() { return true; }
+    // Every screen in one picture, where the source reads the screen as
+    // whole pictures (a Wayland session's layout, at its finest scale):
+    // that picture, and in *at where it lies in screen coordinates. nullopt
+    // where any rectangle can be read, the desktop's then.
+    virtual std::optional<Bitmap> wholePicture(Rect* /*at*/) { return std::nullopt; }
 };
 
 } // namespace ekx

@@ -29,6 +29,7 @@ public:
     std::function<void()> beforeRead; // lets a test change the screen at grab time
     bool pointerDrawn = true;         // false: as a Wayland source, which cannot draw it
     bool windowsHidden = false;       // true: as a Wayland source, which sees no window
+    std::vector<ScreenOutput> outputs; // the monitors the desktop holds; none: one screen
 
     Point primaryScreenSize() override
     {
@@ -48,6 +49,7 @@ public:
     }
     bool drawsPointer() override { return pointerDrawn; }
     bool hidesWindows() override { return windowsHidden; }
+    std::vector<ScreenOutput> screens() override { return outputs; }
 };
 
 class RecordingPause : public Pause {

@@ -45,6 +45,14 @@ void PortalScreenSource::readRect(const Rect& rect, Bitmap& out)
     CopyRect(picture, out, -(origin.x + rect.left), -(origin.y + rect.top));
 }
 
+std::optional<Bitmap> PortalScreenSource::wholePicture(Rect* at)
+{
+    Bitmap picture = takePicture();
+    const Point origin = PrimaryInPicture({picture.width(), picture.height()});
+    *at = {-origin.x, -origin.y, picture.width() - origin.x, picture.height() - origin.y};
+    return picture;
+}
+
 std::unique_ptr<Bitmap> PortalScreenSource::pickWindow()
 {
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");

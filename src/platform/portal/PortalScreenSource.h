@@ -13,6 +13,8 @@ namespace ekx {
 class PortalScreenSource : public QtScreenSource {
 public:
     void readRect(const Rect& rect, Bitmap& out) override;
+    // A fresh picture of every output, lying around the primary screen.
+    std::optional<Bitmap> wholePicture(Rect* at) override;
     // Wayland tells neither the active window nor the pointer.
     bool tellsActiveWindow() override { return false; }
     bool drawsPointer() override { return false; }
