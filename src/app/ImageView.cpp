@@ -56,14 +56,10 @@ void ImageView::setBand(const QRect& pixels)
 {
     if (pixels == band_)
         return;
-    // The outline's pixels only, before and after.
+    // The zone is shaded: what it covered and what it covers now.
     for (const QRect& r : {band_, pixels})
-        if (!r.isEmpty()) {
-            updatePixels(QRect(r.left(), r.top(), r.width(), 1));
-            updatePixels(QRect(r.left(), r.bottom(), r.width(), 1));
-            updatePixels(QRect(r.left(), r.top(), 1, r.height()));
-            updatePixels(QRect(r.right(), r.top(), 1, r.height()));
-        }
+        if (!r.isEmpty())
+            updatePixels(r.adjusted(-kBandWidth, -kBandWidth, kBandWidth, kBandWidth));
     band_ = pixels;
 }
 
@@ -79,13 +75,18 @@ void ImageView::paintEvent(QPaintEvent* event)
     p.drawImage(QPointF(0, 0), image);
     if (band_.isEmpty())
         return;
-    // In picture pixels, one device pixel wide; black under not-xor
-    // inverts each dot, visible on any picture.
+    // In picture pixels: the zone darkened, inside a white line dashed with
+    // black, two pixels wide: seen on a light picture, a dark one or a
+    // busy one alike (a one-pixel dotted line was lost on most).
     p.scale(1 / ratio, 1 / ratio);
-    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    p.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    p.fillRect(band_, QColor(0, 0, 0, 96));
+    const QRectF outline(band_.left() + kBandWidth / 2.0, band_.top() + kBandWidth / 2.0, band_.width() - kBandWidth,
+                         band_.height() - kBandWidth);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(band_.left() + 0.5, band_.top() + 0.5, band_.width() - 1, band_.height() - 1));
+    p.setPen(QPen(Qt::white, kBandWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(outline);
+    p.setPen(QPen(Qt::black, kBandWidth, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawRect(outline);
 }
 
 void ImageView::mousePressEvent(QMouseEvent* e)

@@ -24,8 +24,8 @@ public:
     QPoint pixelOf(const QPoint& logical) const;
     // Repaints the part of the view that shows these picture pixels.
     void updatePixels(const QRect& pixels);
-    // A dotted band around these picture pixels, drawn over the picture
-    // (never into it); an empty rectangle removes it.
+    // These picture pixels shaded inside a dashed outline, drawn over the
+    // picture (never into it); an empty rectangle removes it.
     void setBand(const QRect& pixels);
 
     std::function<void(QMouseEvent*)> onMouseDown, onMouseMove, onMouseUp, onDoubleClick;
@@ -38,6 +38,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    static constexpr int kBandWidth = 2; // the outline of a zone being hidden, in picture pixels
     const Bitmap& picture_;
     QRect band_;
 };

@@ -22,12 +22,14 @@ void TForm1::CopierTexte1Click()
     RecognizedText text;
     RunInBackground(QStringLiteral("Reconnaissance du texte..."),
                     [&text, dpi, copy = picture()] { text = RecognizeText(copy, dpi); });
+    // Said where the saves say theirs: the panel before keeps "Capture la
+    // même zone", which tells that the next zone capture skips the overlay.
     if (text.lines == 0) {
-        statusBar_->setPanelText(1, QStringLiteral("Aucun texte reconnu"));
+        statusBar_->setPanelText(3, QStringLiteral("Aucun texte reconnu"));
         return;
     }
     services_.clipboard.setText(text.text);
-    statusBar_->setPanelText(1, text.lines == 1 ? QStringLiteral("1 ligne copiée")
+    statusBar_->setPanelText(3, text.lines == 1 ? QStringLiteral("1 ligne copiée")
                                                 : QStringLiteral("%1 lignes copiées").arg(text.lines));
 }
 

@@ -167,6 +167,7 @@ void TForm5::BuildBurstGroup(QGroupBox* g)
     Row third{g, 70};
     third.label("Répertoire d'enregistrement : ");
     rep_enregitr = Named(new Label(QString(), g), "rep_enregitr");
+    rep_enregitr->ElideInMiddle();
     third.place(rep_enregitr, 314 - third.x, 16);
     QPalette pal = rep_enregitr->palette();
     pal.setColor(QPalette::WindowText, Qt::blue);

@@ -97,6 +97,38 @@ TEST_F(HideTool, NothingWhileDraggingNorWhenCutShort)
     }
 }
 
+// The zone being dragged is seen clearly on any picture: its outline
+// stands out from white, black and grey alike, and its inside is shaded.
+TEST_F(HideTool, TheDraggedZoneShowsOnAnyPicture)
+{
+    for (const int level : {255, 0, 128}) {
+        SCOPED_TRACE(level);
+        Bitmap plain(120, 90);
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                plain.setPixel(x, y, RGB(std::uint8_t(level), std::uint8_t(level), std::uint8_t(level)));
+        Show(plain);
+        form1->Masquer1Click();
+        Press({20, 20});
+        Move({80, 60});
+        const QImage shown = image()->grab().toImage();
+        const qreal ratio = shown.devicePixelRatio();
+        const auto grey = [&](int x, int y) { return qGray(shown.pixel(int(x * ratio), int(y * ratio))); };
+        int strongest = 0, dark = 0, light = 0;
+        for (int x = 20; x < 80; ++x) {
+            strongest = std::max(strongest, std::abs(grey(x, 20) - level));
+            dark += grey(x, 20) < 64, light += grey(x, 20) > 192;
+        }
+        EXPECT_GE(strongest, 120) << "the outline is lost on this picture";
+        EXPECT_GT(dark, 5);
+        EXPECT_GT(light, 5);
+        if (level > 0) {
+            EXPECT_LT(grey(50, 40), level - 20) << "the inside is not shaded";
+        }
+        Release({80, 60});
+    }
+}
+
 TEST_F(HideTool, AClickHidesNothing)
 {
     const Bitmap noise = Noise(60, 40);
@@ -136,15 +168,18 @@ TEST_F(HideTool, CopiesTheTextOfThePicture)
 {
     const QString sentence = QStringLiteral("Le fichier n'a pas été enregistré : le dossier est protégé");
     Show(Written(sentence, 15));
+    // The memorised zone's hint stays where it is, whatever the text gives.
+    StatusBar1(*form1)->setPanelText(1, QStringLiteral("Capture la même zone"));
     QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(fakes.clipboard.texts.size(), 1u) << (fakes.dialogs.messages.empty() ? "" : fakes.dialogs.messages.back().text);
     EXPECT_EQ(QString::fromStdString(fakes.clipboard.texts.back()), sentence + "\n");
-    EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("1 ligne copiée"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(3), QStringLiteral("1 ligne copiée"));
 
     // Hidden, it is read by nobody.
     form1->Masquer1Click();
     Drag({form1->picture().width(), form1->picture().height()}, {{-1, -1}});
     QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(fakes.clipboard.texts.size(), 1u) << "the clipboard is left as it was";
-    EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("Aucun texte reconnu"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(3), QStringLiteral("Aucun texte reconnu"));
+    EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("Capture la même zone"));
 }

@@ -238,6 +238,7 @@ TEST_F(Settings, CloseCheckOfAutomaticSaving)
     QTest::mouseClick(form5->dossier_rafale, Qt::LeftButton);
     EXPECT_EQ(form5->BurstFolder, files.path());
     EXPECT_EQ(form5->rep_enregitr->Caption(), QString::fromStdString(files.path()));
+    EXPECT_EQ(form5->rep_enregitr->toolTip(), QString::fromStdString(files.path())) << "the whole path, for a long one";
     form5->close();
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(form5->isVisible());

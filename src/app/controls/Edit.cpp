@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/Edit.h"
 
+#include <QPainter>
+
 #include <QFocusEvent>
 
 namespace ekx {
@@ -17,6 +19,31 @@ void Edit::focusInEvent(QFocusEvent* e)
 Label::Label(const QString& caption, QWidget* parent) : QLabel(caption, parent)
 {
     setTextFormat(Qt::PlainText);
+}
+
+void Label::SetCaption(const QString& caption)
+{
+    setText(caption);
+    if (elide_)
+        setToolTip(caption);
+}
+
+void Label::ElideInMiddle()
+{
+    elide_ = true;
+    setToolTip(text());
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    const QRect room = contentsRect();
+    if (!elide_ || fontMetrics().horizontalAdvance(text()) <= room.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(room, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width()));
 }
 
 } // namespace ekx

@@ -29,7 +29,16 @@ class Label : public QLabel {
 public:
     Label(const QString& caption, QWidget* parent);
     QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    void SetCaption(const QString& caption);
+    // A caption too long for the label (a folder's path) shows its start and
+    // its end around "…", the whole of it in the tooltip.
+    void ElideInMiddle();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool elide_ = false;
 };
 
 } // namespace ekx
