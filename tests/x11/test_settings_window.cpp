@@ -157,8 +157,11 @@ TEST_F(SettingsOnDesktop, ShortcutActivatesTheSettings)
     EXPECT_TRUE(form5->isActiveWindow());
 }
 
+QStringList AtomNames(xcb_connection_t* c, xcb_window_t w, const char* property);
+
 // Automatic saving switched on: once a folder is chosen in the real chooser,
-// the typed keys go into the name box, whose entry starts the numbering again.
+// the typed keys go into the name box, whose entry starts the numbering again;
+// the window is still typed as it was, with a close box only.
 TEST_F(SettingsOnDesktop, NameBoxHasTheKeyboardAfterTheFolderChooser)
 {
     ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+r")}));
@@ -204,6 +207,15 @@ TEST_F(SettingsOnDesktop, NameBoxHasTheKeyboardAfterTheFolderChooser)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form5->nom_fich_rafale->Text() == QStringLiteral("rafale"); }))
         << form5->nom_fich_rafale->Text().toStdString();
     EXPECT_EQ(BurstCounter, 0);
+
+    xcb_connection_t* c = server.connect();
+    ASSERT_NE(c, nullptr);
+    const auto id = static_cast<xcb_window_t>(form5->winId());
+    const QStringList types = AtomNames(c, id, "_NET_WM_WINDOW_TYPE");
+    const QStringList actions = AtomNames(c, id, "_NET_WM_ALLOWED_ACTIONS");
+    xcb_disconnect(c);
+    EXPECT_TRUE(types.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_TOOLBAR"))) << types.join(' ').toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE"))) << actions.join(' ').toStdString();
 }
 
 // The names of the atoms in a window's ATOM property, as the server has it.
