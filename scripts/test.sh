@@ -55,7 +55,11 @@ for target in $(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//'); do
   cmake --build build-fuzz --target "$target" -j"$jobs"
   corpus=$(mktemp -d)
   cp -r tests/fuzz/corpus/"${target#fuzz_}"/. "$corpus"/ 2>/dev/null || true
-  (cd build-fuzz && ./tests/"$target" -max_total_time="${EKRANIX_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 "$corpus" >"$root/build-fuzz/$target.log" 2>&1) \
+  # One allocation above what the largest picture within the limits needs
+  # (512 MiB of pixels, a third more for an interlaced PNG's rows) is a
+  # finding: a 47-byte file must not cost gigabytes.
+  (cd build-fuzz && ./tests/"$target" -max_total_time="${EKRANIX_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+    -malloc_limit_mb=800 "$corpus" >"$root/build-fuzz/$target.log" 2>&1) \
     || { tail -50 "$root/build-fuzz/$target.log"; exit 1; }
   tail -1 "$root/build-fuzz/$target.log"
   rm -rf "$corpus"
