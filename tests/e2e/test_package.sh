@@ -3,11 +3,13 @@
 #   test_package.sh BINARY     (ctest) installs the build into a private
 #                              folder and checks what a desktop reads there
 #   test_package.sh FILE.deb   installs the Debian package on this machine,
-#                              runs it, and removes it again (purged: no trace left)
+#                              runs it, and removes it again (purged: no trace left);
+#                              where another ekranix is installed, which stays,
+#                              the package is unpacked into a private root instead
 . "$(dirname "$0")/lib.sh"
 
-check_tree() { # prefix (…/usr): the installed files, validated by the freedesktop tools
-  local usr=$1
+check_tree() { # prefix (…/usr) [where it runs]: the installed files, validated by the freedesktop tools
+  local usr=$1 runs=${2:-$1}
   [ -x "$usr/bin/ekranix" ] || fail "no bin/ekranix"
   compgen -G "$usr/lib/*/ekranix/ekranix-gui.so" >/dev/null || fail "no windows' module"
   compgen -G "$usr/lib/*/ekranix/ekranix-text.so" >/dev/null || fail "no text module"
@@ -27,11 +29,11 @@ check_tree() { # prefix (…/usr): the installed files, validated by the freedes
   done
   # Each Exec names the installed program by its absolute path, and the entry
   # asks for KWin's screenshot interface: KWin grants it to that path only.
-  [ "$(grep -c '^Exec=' "$usr/share/applications/$id.desktop")" = "$(grep -c "^Exec=$usr/bin/ekranix\( \|\$\)" \
-    "$usr/share/applications/$id.desktop")" ] || fail "Exec not $usr/bin/ekranix: $(grep '^Exec=' "$usr/share/applications/$id.desktop")"
+  [ "$(grep -c '^Exec=' "$usr/share/applications/$id.desktop")" = "$(grep -c "^Exec=$runs/bin/ekranix\( \|\$\)" \
+    "$usr/share/applications/$id.desktop")" ] || fail "Exec not $runs/bin/ekranix: $(grep '^Exec=' "$usr/share/applications/$id.desktop")"
   grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$usr/share/applications/$id.desktop" \
     || fail "no X-KDE-DBUS-Restricted-Interfaces"
-  grep -qx "Exec=$usr/bin/ekranix %f" "$usr/share/applications/$id.desktop" || fail "the main Exec lost its %f"
+  grep -qx "Exec=$runs/bin/ekranix %f" "$usr/share/applications/$id.desktop" || fail "the main Exec lost its %f"
   # The menu entry and its actions run options the program knows (the file
   # a launcher hands over aside).
   grep '^Exec=' "$usr/share/applications/$id.desktop" | sed 's/^Exec=[^ ]* *//; s/ *%f$//' | while read -r args; do
@@ -42,7 +44,7 @@ check_tree() { # prefix (…/usr): the installed files, validated by the freedes
   done
 }
 
-region_capture() { # binary: a --region capture on a virtual display, read back
+region_capture() { # binary [entry]: a --region capture on a virtual display, read back
   start_x 640x480
   convert -size 640x480 plasma:fractal -seed 3 -depth 8 "PNG24:$E2E_TMP/bg.png"
   display -window root "$E2E_TMP/bg.png" 2>/dev/null || true
@@ -55,11 +57,12 @@ region_capture() { # binary: a --region capture on a virtual display, read back
   display -window root "$E2E_TMP/text.png" 2>/dev/null || true
   [ "$("$1" -f --text)" = "Texte à lire" ] || fail "--text from the installed program"
   # Opened from a file manager: GLib runs the entry on a picture, the window shows it.
-  local usr win pid shown
+  local usr win pid shown entry
   usr=$(dirname "$(dirname "$1")")
+  entry=${2:-$usr/share/applications/org.ekranix.Ekranix.desktop}
   convert -size 64x48 gradient:green-yellow -depth 8 "PNG24:$E2E_TMP/open me.png"
   PATH=$usr/bin:$PATH XDG_DATA_HOME=$E2E_TMP/no-data XDG_DATA_DIRS=$usr/share \
-    gio launch "$usr/share/applications/org.ekranix.Ekranix.desktop" "$E2E_TMP/open me.png" || fail "gio launch"
+    gio launch "$entry" "$E2E_TMP/open me.png" || fail "gio launch"
   win=$(wait_window 'Ekranix 2 Beta 55') || fail "no window for the file"
   pid=$(xdotool getwindowpid "$win") || fail "no process for the window"
   shown=$(working_file ekranixo.bmp) || fail "the file is not in the window"
@@ -75,22 +78,43 @@ region_capture() { # binary: a --region capture on a virtual display, read back
 case $1 in
 *.deb)
   deb=$(realpath "$1")
-  if dpkg-query -W -f='${Status}' ekranix 2>/dev/null | grep -q 'install ok installed'; then
-    echo "ekranix is already installed on this machine: the package test leaves it alone."
-    exit 0
+  [ -f "$deb" ] || fail "no package $1"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  grep -q 'libqt6core6' <<<"$depends" || fail "Depends lacks Qt: $depends"
+  grep -q 'libdeflate0' <<<"$depends" || fail "Depends lacks libdeflate: $depends"
+  grep -q 'libtesseract5' <<<"$depends" || fail "Depends lacks Tesseract: $depends"
+  installed=$(dpkg-query -W -f='${Status} ${Version}' ekranix 2>/dev/null) || true # none: not known to dpkg
+  installed=$(sed -n 's/^install ok installed //p' <<<"$installed")
+  if [ -z "$installed" ]; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    remove() { "${sudo[@]}" dpkg -P ekranix >/dev/null || true; }
+    trap 'remove; e2e_cleanup' EXIT
+    "${sudo[@]}" dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"
+    /usr/bin/ekranix --version | grep -q '^Ekranix' || fail "ekranix --version"
+    check_tree /usr
+    region_capture /usr/bin/ekranix
+    echo "package: ok"
+  else
+    # The machine's own copy is not ours to replace: the package's files
+    # run from a private root, their entry naming /usr/bin/ekranix as
+    # installed; its dependencies are checked against this machine as
+    # dpkg -i would (dpkg-checkbuilddeps reads any relation field).
+    echo "ekranix $installed is installed here and stays: the package runs from a private root."
+    dpkg-checkbuilddeps -I -d "$depends" /dev/null || fail "Depends not met here: $depends"
+    root=$E2E_TMP/root
+    dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
+    # The types' index, as the package's trigger makes it on a system.
+    update-desktop-database "$root/usr/share/applications" || fail "update-desktop-database"
+    "$root/usr/bin/ekranix" --version | grep -q '^Ekranix' || fail "ekranix --version"
+    check_tree "$root/usr" /usr
+    # The file manager's launch, of this copy.
+    mkdir -p "$E2E_TMP/entry"
+    sed "s|^Exec=/usr/bin/ekranix|Exec=$root/usr/bin/ekranix|" "$root/usr/share/applications/org.ekranix.Ekranix.desktop" \
+      >"$E2E_TMP/entry/org.ekranix.Ekranix.desktop"
+    region_capture "$root/usr/bin/ekranix" "$E2E_TMP/entry/org.ekranix.Ekranix.desktop"
+    echo "package (private root): ok"
   fi
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  remove() { "${sudo[@]}" dpkg -P ekranix >/dev/null || true; }
-  trap 'remove; e2e_cleanup' EXIT
-  "${sudo[@]}" dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"
-  dpkg-deb -f "$deb" Depends | grep -q 'libqt6core6' || fail "Depends lacks Qt: $(dpkg-deb -f "$deb" Depends)"
-  dpkg-deb -f "$deb" Depends | grep -q 'libdeflate0' || fail "Depends lacks libdeflate: $(dpkg-deb -f "$deb" Depends)"
-  dpkg-deb -f "$deb" Depends | grep -q 'libtesseract5' || fail "Depends lacks Tesseract: $(dpkg-deb -f "$deb" Depends)"
-  /usr/bin/ekranix --version | grep -q '^Ekranix' || fail "ekranix --version"
-  check_tree /usr
-  region_capture /usr/bin/ekranix
-  echo "package: ok"
   ;;
 *)
   build=$(dirname "$(dirname "$(realpath "$1")")")
