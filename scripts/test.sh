@@ -47,6 +47,7 @@ cmake --build build-package --target ekranix -j"$jobs"
 rm -f build-package/ekranix_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 bash tests/e2e/test_package.sh build-package/ekranix_*.deb
+bash tests/e2e/test_debian_hardening.sh build-package/ekranix_*.deb
 
 echo "== Fuzzing the readers of outside bytes"
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEKRANIX_FUZZ=ON \

@@ -40,7 +40,10 @@ if [ "${1:-}" != --inside ]; then
     setsid -w timeout 600 dbus-run-session -- bash "$0" --inside "$T" "$(realpath "$1")" "$here" \
     >"$T/inside.log" 2>&1 && status=0 || status=$?
   cat "$T/inside.log"
-  [ "$status" = 0 ] || { [ "$status" = 77 ] && exit 77; fail "in the KDE session (status $status)"; }
+  # The session starts with a clean environment: its skip is judged here,
+  # where EKX_REQUIRE_ALL is known.
+  [ "$status" = 0 ] || { [ "$status" = 77 ] && skip "in the KDE session: $(grep '^SKIP: ' "$T/inside.log" | tail -1)"
+    fail "in the KDE session (status $status)"; }
   exit 0
 fi
 

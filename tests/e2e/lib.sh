@@ -152,6 +152,17 @@ sanitized() {
   grep -q 'libasan\|libtsan\|libubsan' <<<"$libs"
 }
 
+# build_deb BINARY: the Debian package CPack builds from that program's
+# build tree, made in a private folder; its path in $deb.
+build_deb() {
+  local build
+  build=$(dirname "$(dirname "$(realpath "$1")")")
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_TMP/deb" >"$E2E_TMP/cpack.log" 2>&1 \
+    || fail "cpack: $(cat "$E2E_TMP/cpack.log")"
+  deb=$(echo "$E2E_TMP"/deb/ekranix_*.deb)
+  [ -f "$deb" ] || fail "no package in $E2E_TMP/deb"
+}
+
 # file_shims: builds the preloaded shims of file_shims.c as $SHIMS. A
 # sanitized build wants its runtime first among the libraries: that check
 # is turned off from here on.

@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as CPack builds it from this build tree, judged by
-# lintian: not one tag. Built into a private folder, never installed.
+# lintian: not one tag. Built into a private folder, never installed. Its
+# hardening: test_debian_hardening.sh.
 #   test_debian_package.sh BINARY   (the build tree's ekranix)
 . "$(dirname "$0")/lib.sh"
 
 build=$(dirname "$(dirname "$(realpath "$1")")")
-src=$(dirname "$(dirname "$(dirname "$(realpath "$0")")")")
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$E2E_TMP/deb" >"$E2E_TMP/cpack.log" 2>&1 \
-  || fail "cpack: $(cat "$E2E_TMP/cpack.log")"
-deb=$(echo "$E2E_TMP"/deb/ekranix_*.deb)
-[ -f "$deb" ] || fail "no package in $E2E_TMP/deb"
+build_deb "$1"
 
 # What lintian reads first, checked here with clearer messages.
 contents=$(dpkg-deb -c "$deb")
@@ -37,29 +34,4 @@ for backend in gtk kde wlr; do has Suggests "xdg-desktop-portal-$backend"; done
 # lintian warns on stderr when run as root; the tags go to stdout.
 tags=$(lintian "$deb" 2>"$E2E_TMP/lintian.err") || fail "lintian failed: $tags $(cat "$E2E_TMP/lintian.err")"
 [ -z "$tags" ] || fail "lintian: $tags"
-# Its informational tags too, about hardening: fortified functions, bind-now,
-# PIE, RELRO. A sanitizer or Debug build has no fortified functions.
-if sanitized "$1" || grep -qx 'CMAKE_BUILD_TYPE:STRING=Debug' "$build/CMakeCache.txt"; then
-  echo "debian package: ok (hardening not checked: a sanitizer or Debug build)"
-  exit 0
-fi
-tags=$(lintian -I "$deb" 2>>"$E2E_TMP/lintian.err" | grep hardening || true)
-[ -z "$tags" ] || fail "lintian -I: $tags"
-# And devscripts' own reading of every ELF file in the package.
-command -v hardening-check >/dev/null || skip "hardening-check is not installed (devscripts)"
-dpkg-deb -x "$deb" "$E2E_TMP/unpacked"
-elves=()
-unfortified=()
-while IFS= read -r -d '' f; do
-  file -b "$f" | grep -q '^ELF' || continue
-  # The text module copies only buffers whose sizes are known at run time
-  # (memcpy, memmove, memset): nothing the fortified versions can check.
-  case $f in */ekranix-text.so) unfortified+=("$f") ;; *) elves+=("$f") ;; esac
-done < <(find "$E2E_TMP/unpacked" -type f -print0)
-[ ${#elves[@]} -ge 2 ] || fail "hardening-check: only ${#elves[@]} ELF files in the package"
-# Control-flow marking aside: Debian 12's C start-up files (crti.o) carry
-# none, so no program linked there has it, whatever its own objects hold.
-report=$(hardening-check --nocfprotection "${elves[@]}" 2>&1) || fail "hardening-check: $report"
-[ ${#unfortified[@]} = 1 ] || fail "no text module in the package"
-report=$(hardening-check --nocfprotection --nofortify "${unfortified[@]}" 2>&1) || fail "hardening-check: $report"
 echo "debian package: ok"

@@ -5,7 +5,7 @@
 # are closed, when the server leaves the bus, and when the bus ends.
 . "$(dirname "$0")/lib.sh"
 binary=$1
-command -v dunst >/dev/null && command -v dunstctl >/dev/null || { echo "SKIP: dunst missing"; exit 77; }
+command -v dunst >/dev/null && command -v dunstctl >/dev/null || skip "dunst is not installed"
 start_x 640x480
 
 private_bus

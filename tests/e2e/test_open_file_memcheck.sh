@@ -6,9 +6,10 @@
 # own, which name none of our functions, are not ours to judge.
 . "$(dirname "$0")/lib.sh"
 binary=$1
-command -v valgrind >/dev/null || { echo "SKIP: valgrind missing"; exit 77; }
-# A sanitizer build cannot run under valgrind.
-sanitized "$binary" && { echo "SKIP: sanitizer build"; exit 77; }
+command -v valgrind >/dev/null || skip "valgrind is not installed"
+# valgrind cannot run a sanitizer build: ctest does not run this test there
+# (tests/e2e/CMakeLists.txt), the normal build's run does.
+! sanitized "$binary" || skip "a sanitizer build, which valgrind cannot run"
 cd "$E2E_TMP"
 
 # memcheck LOG: fails on an error report that names one of our functions.

@@ -54,7 +54,7 @@ mkdir -p "$HOME/shots/old" && touch "$HOME/shots/e.jpeg" "$HOME/shots/f.txt"
 # With bash-completion, which is what loads the file, on the command line
 # as bash splits it: at blanks, and "=" a word of its own.
 bash_common=/usr/share/bash-completion/bash_completion
-[ -r "$bash_common" ] || { echo "SKIP: bash-completion is not installed"; exit 77; }
+[ -r "$bash_common" ] || skip "bash-completion is not installed"
 bash_complete() { # line (completed at its end): the answers, sorted, on one line
   bash -c 'source "$1"; source "$2"; COMP_LINE=$3; COMP_POINT=${#COMP_LINE}
            read -ra COMP_WORDS <<<"${COMP_LINE//=/ = }"
