@@ -159,19 +159,24 @@ void TForm3::ShowPanes(const std::vector<ScreenInPicture>& screens)
     for (std::size_t i = 0; i < screens.size(); ++i)
         if (screens[i].screen == QGuiApplication::primaryScreen())
             own = i;
+    // Qt moves a window to the screen its geometry lies on: placed there
+    // first, or a window's default place keeps it on the first output.
+    const auto fullScreenOn = [](QWidget* window, QScreen* screen) {
+        window->setScreen(screen);
+        window->setGeometry(screen->geometry());
+        window->showFullScreen();
+    };
     otherWindows_.clear();
     for (std::size_t i = 0; i < screens.size(); ++i) {
         QWidget* window = this;
         if (i != own) {
             otherWindows_.push_back(std::make_unique<OverlayPane>(this, i));
             window = otherWindows_.back().get();
-            window->setScreen(screens[i].screen);
-            window->showFullScreen();
+            fullScreenOn(window, screens[i].screen);
         }
         panes_.push_back({window, screens[i].screen, screens[i].rect});
     }
-    setScreen(screens[own].screen);
-    showFullScreen();
+    fullScreenOn(this, screens[own].screen);
 }
 
 void TForm3::PaintPane(QPainter& p, const Pane& pane) const

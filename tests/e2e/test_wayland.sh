@@ -6,7 +6,8 @@
 # session's Xwayland (whose X11 root is black), and so must the window's
 # desktop capture, the copy read back after the program has quit, a zone
 # dragged on the overlay (on Xwayland and on Qt's Wayland plugin) and each
-# output of a layout of two, one or both at scale 2; with no portal on the
+# output of a layout of two, one or both at scale 2, as must zones dragged
+# on either output and across the two; with no portal on the
 # bus, exit 2 and no file. sway offers screencopy: the program reads the
 # screen with grim itself, the portal only without grim; -a takes the
 # focused window's frame from sway (as grim -g reads it, at scale 1 and 2),
@@ -206,12 +207,43 @@ screens() { # phase
   run "name-$p" "$binary" --screen HEADLESS-2 -o "$T/name-$p.png"
   run "number-$p" "$binary" --screen 0 -o "$T/number-$p.png"
 }
+# A zone dragged on the overlay, one window per output: a pointer device
+# for it, there before each program starts.
+mkfifo "$T/drag.fifo"
+"$T/bin/wayland-pointer" <"$T/drag.fifo" >"$T/drag.out" 2>"$T/drag.err" &
+dragger=$!
+exec 3>"$T/drag.fifo"
+until_true -s 5 test -s "$T/drag.out"
+zone() { # name, the layout's logical W H, from X Y to X Y on it
+  "$binary" -s -o "$T/zone-$1.png" >"$T/zone-$1.out" 2>"$T/zone-$1.err" &
+  local pid=$!
+  # Once both windows are full screen: a window sway shows first in a
+  # tile would take the press on its title bar.
+  until_true -s 10 eval '[ "$(swaymsg -t get_tree 2>/dev/null \
+    | jq "[.. | objects | select(.pid == $pid and .fullscreen_mode == 1)] | length")" = 2 ]'
+  printf '%s\n' "move $4 $5 $2 $3" press "move $(($4 + ($6 - $4) / 2)) $(($5 + ($7 - $5) / 2)) $2 $3" \
+    "move $6 $7 $2 $3" release >&3
+  until_true -s 10 gone "$pid"
+  kill "$pid" 2>/dev/null
+  wait "$pid"; echo "$?" >"$T/zone-$1.status"
+}
 swaymsg output HEADLESS-1 pos 0 0 >/dev/null
 swaymsg output HEADLESS-2 mode 400x300 pos 640 100 scale 2 >/dev/null
+# The compositor draws the pointer into every picture: out of the zones.
+echo "move 5 470 840 480" >&3
 screens mixed
+# On the output at scale 2, on the one at scale 1, and from the one to the other.
+zone mixed-fine 840 480 660 120 760 200
+zone mixed-coarse 840 480 50 60 250 160
+zone mixed-seam 840 480 600 200 700 220
 swaymsg output HEADLESS-1 scale 2 pos 200 50 >/dev/null
 swaymsg output HEADLESS-2 pos 0 0 >/dev/null
 screens double
+# On the output that is not the primary, and from it to the primary.
+zone double-other 520 290 20 20 120 90
+zone double-seam 520 290 150 100 300 200
+exec 3>&-
+wait "$dragger"
 EOF
 
 wl_run session.sh
@@ -280,6 +312,26 @@ for p in mixed double; do
   same "$T/number-$p.png" "$T/grim-$p-1.png"
   same "$T/name-$p.png" "$T/grim-$p-2.png"
   same "$T/all-$p.png" "$T/grim-$p.ppm"
+done
+
+# Zones on two outputs: grim's whole picture cut where they lie; on the
+# output at the coarser scale, in its own device pixels (the mean of the
+# picture's enlarged pixels over each).
+zone_is() { # name, then what ImageMagick makes of grim's picture
+  local name=$1 diff
+  shift
+  status "zone-$name" 0
+  convert "$@" "PNG24:$T/want-$name.png"
+  diff=$(compare -metric AE -fuzz 2% "$T/zone-$name.png" "$T/want-$name.png" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "zone $name differs from grim's picture in $diff pixels"
+}
+zone_is mixed-fine "$T/grim-mixed.ppm" -crop 200x160+1320+240 +repage
+zone_is mixed-coarse "$T/grim-mixed.ppm" -crop 400x200+100+120 +repage -scale 50%
+zone_is mixed-seam "$T/grim-mixed.ppm" -crop 200x40+1200+400 +repage
+zone_is double-other "$T/grim-double.ppm" -crop 200x140+40+40 +repage
+zone_is double-seam "$T/grim-double.ppm" -crop 300x200+300+200 +repage
+for name in mixed-fine mixed-seam double-other double-seam; do # exactly grim's pixels there
+  same "$T/zone-$name.png" "$T/want-$name.png"
 done
 
 for case in noportal noportal-screen nobus; do
