@@ -4,6 +4,7 @@
 #include "app/StatusBar.h"
 #include "app/TForm1.h"
 #include "app/WindowFitting.h"
+#include "core/app/CaptureTurn.h"
 #include "core/app/WorkingDir.h"
 #include "capture/CaptureSupport.h"
 #include "capture/GrabBuffer.h"
@@ -112,7 +113,10 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
             if (form_.Button("Insere_curseur")->isChecked())
                 CaptureDelay();
         }
-        GrabBuffer = grab();
+        {
+            const CaptureTurn turn;
+            GrabBuffer = grab();
+        }
         grabbed = std::move(GrabBuffer);
         if (!rule.showsBeforeTaking)
             widthRefused = !Take(rule, *grabbed);
@@ -241,7 +245,10 @@ void CaptureController::Zone()
     CaptureDelay();
     // Every screen, a zone may lie on any of them or across them; where
     // the frozen picture lies is kept for the cut.
-    GrabBuffer = GrabAllScreens(screen, insertCursor_, &frozenAt_);
+    {
+        const CaptureTurn turn;
+        GrabBuffer = GrabAllScreens(screen, insertCursor_, &frozenAt_);
+    }
     form_.Form3()->ShowFrozen(*GrabBuffer, frozenAt_, screen.desktopRect());
     HideOthersForOverlay(); // under the overlay already: nothing flickers
     overlayShown = true;

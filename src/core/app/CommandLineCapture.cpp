@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/CommandLineCapture.h"
 
+#include "core/app/CaptureTurn.h"
 #include "core/capture/ScreenChoice.h"
 #include "core/capture/screen_grab.h"
 #include "core/Bmp.h"
@@ -193,6 +194,7 @@ std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const
 {
     if (request.delaySeconds > 0)
         pause.pause(request.delaySeconds * 1000);
+    const CaptureTurn turn;
     switch (request.kind) {
     case CaptureKind::ActiveWindow:
         return GrabForegroundWindow(screen, request.pointer);

@@ -262,6 +262,11 @@ std::string WorkingDir()
     return instance.dir + "/";
 }
 
+std::string SessionFolder()
+{
+    return PrivateFolder(PreferredFolder());
+}
+
 void DeleteWorkingFiles()
 {
     const Instance& instance = Current();

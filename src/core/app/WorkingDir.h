@@ -20,6 +20,12 @@ namespace ekx {
 // its folder). The same folder is returned until RemoveWorkingFolder().
 std::string WorkingDir();
 
+// The user's private folder itself, without the trailing separator and
+// without an instance folder: what every process of the session shares
+// (the captures' turn, the notification helper's socket). Made and checked
+// as WorkingDir() does; Error when it cannot be used.
+std::string SessionFolder();
+
 // The working files, in the order the close step deletes them.
 inline constexpr const char* kWorkingFiles[] = {"ekranix.bmp", "ekranixo.bmp", "ekranix.png", "ekranix1.bmp",
                                                  "ekranix.jpg"};
