@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Notification.h"
 
+#include "core/app/CaptureTurn.h"
 #include "core/app/NotificationRequest.h"
 #include "core/Errors.h"
+#include "core/UniqueFd.h"
 #include "platform/gio/GioApplications.h"
 #include "platform/qt/QtStrings.h"
 
@@ -15,6 +17,7 @@
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -25,7 +28,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ekx {
@@ -36,10 +42,15 @@ constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDesktopEntry = "org.ekranix.Ekranix";
-// A server that starts on demand may take a moment to answer.
-constexpr int kCallTimeoutMs = 5000;
-// A helper that waits may be busy with another server's answer.
-constexpr int kHandOverTimeoutMs = 15000;
+// A server that starts on demand may take a while to answer; nobody waits
+// for it but the helper, whose calls never block.
+constexpr int kCallTimeoutMs = 25000;
+// The helper that waits answers a hand-over at once: it never blocks on
+// the server.
+constexpr int kHandOverTimeoutMs = 5000;
+// After closing its notifications for a capture, the capture's own
+// request is on its way: staying a moment spares a helper per capture.
+constexpr int kLingerMs = 5000;
 
 // The one place that hands a file or a folder to the desktop: its bytes
 // exactly as the file system has them (a name need not be UTF-8), never
@@ -67,6 +78,35 @@ QDBusArgument Thumbnail(const NotificationRequest& r)
     return arg;
 }
 
+QDBusMessage CloseMessage(const QString& server, uint id)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(server, kPath, kInterface, QStringLiteral("CloseNotification"));
+    m << id;
+    m.setAutoStartService(false);
+    return m;
+}
+
+// Where captures about to read the screen ask us to take our notifications
+// off it (CaptureTurn). Only the helper that owns the bus name listens, so
+// a socket found there is a killed owner's, left behind.
+UniqueFd ListenForCaptures(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return {};
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    ::unlink(path.c_str());
+    if (!s || ::bind(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(s.get(), 16) != 0)
+        return {};
+    return s;
+}
+
+// Every call to the server is asynchronous: the helper that waits for the
+// buttons answers a hand-over or a capture at once, whatever the server
+// takes to answer, so later helpers never wait in line.
 class Notifier : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.ekranix.Ekranix.Notifier")
@@ -87,19 +127,49 @@ public:
                 return;
             open_.clear();
             pending_ = 0;
+            captures_.clear();
+            linger_.stop();
             loop.quit();
         });
         busCheck_.start();
+        for (QTimer* t : {&closeLimit_, &repaint_, &linger_})
+            t->setSingleShot(true);
+        closeLimit_.setInterval(kNotificationsCloseWaitMs);
+        repaint_.setInterval(kRepaintWaitMs);
+        linger_.setInterval(kLingerMs);
+        connect(&closeLimit_, &QTimer::timeout, this, &Notifier::answerCaptures);
+        connect(&repaint_, &QTimer::timeout, this, &Notifier::answerCaptures);
+        connect(&linger_, &QTimer::timeout, this, &Notifier::finishWhenIdle);
     }
+    ~Notifier() override { stopListening(); }
 
-    void show(const NotificationRequest& r);
+    // buttons: wait for them where the server has them.
+    void show(const NotificationRequest& r, bool buttons);
+    void listenForCaptures()
+    {
+        socketPath_ = NotifierSocketPath();
+        listener_ = ListenForCaptures(socketPath_);
+        if (!listener_)
+            return;
+        accepting_ = std::make_unique<QSocketNotifier>(listener_.get(), QSocketNotifier::Read);
+        connect(accepting_.get(), &QSocketNotifier::activated, this, &Notifier::capturesCalling);
+    }
+    // Before the bus name goes: the next owner listens in our place.
+    void stopListening()
+    {
+        accepting_.reset();
+        if (listener_)
+            ::unlink(socketPath_.c_str());
+        listener_.reset();
+        captures_.clear();
+    }
+    bool idle() const { return open_.empty() && pending_ == 0 && captures_.empty() && !linger_.isActive(); }
     // Ends the loop once nothing is left to answer.
     void finishWhenIdle()
     {
-        if (open_.empty() && pending_ == 0)
+        if (idle())
             loop.quit();
     }
-    bool idle() const { return open_.empty() && pending_ == 0; }
 
     QEventLoop loop;
 
@@ -115,8 +185,7 @@ public slots:
         }
         setDelayedReply(true);
         connection().send(message().createReply());
-        show(*request);
-        finishWhenIdle();
+        show(*request, true);
     }
 
 private slots:
@@ -131,6 +200,7 @@ private slots:
             OpenPath(file);
         else if (key == QLatin1String("folder"))
             showInFolder(file);
+        checkClosed();
         finishWhenIdle();
     }
     void closed(uint id, uint, const QDBusMessage& signal)
@@ -139,6 +209,7 @@ private slots:
         if (it == open_.end())
             return;
         forget(it, false);
+        checkClosed();
         finishWhenIdle();
     }
     void serverLeft(const QString& name)
@@ -147,6 +218,7 @@ private slots:
         for (auto it = open_.begin(); it != open_.end();)
             it = it->first.first == name ? open_.erase(it) : std::next(it);
         servers_.removeWatchedService(name);
+        checkClosed();
         finishWhenIdle();
     }
 
@@ -154,19 +226,18 @@ private:
     struct Open {
         std::string file;
         std::unique_ptr<QTimer> limit;
+        bool closing = false; // for a capture: the server has not said it is gone yet
     };
     using Key = std::pair<QString, uint>;
 
+    void notify(const NotificationRequest& r, const QStringList& capabilities, bool buttons);
+    void shown(const QString& server, uint id, const std::string& file);
+
     void forget(std::map<Key, Open>::iterator it, bool close)
     {
-        if (close) {
-            // Nobody answers its buttons any more.
-            QDBusMessage m = QDBusMessage::createMethodCall(it->first.first, kPath, kInterface,
-                                                            QStringLiteral("CloseNotification"));
-            m << it->first.second;
-            m.setAutoStartService(false);
-            bus_.call(m, QDBus::Block, kCallTimeoutMs);
-        }
+        // Nobody answers its buttons any more.
+        if (close)
+            bus_.send(CloseMessage(it->first.first, it->first.second));
         // Its timer may be the one calling us.
         if (it->second.limit)
             it->second.limit.release()->deleteLater();
@@ -181,7 +252,7 @@ private:
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         m << QStringList{QString::fromLatin1(FileUri(file))} << QString();
         ++pending_;
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, kCallTimeoutMs * 4), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(m, kCallTimeoutMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             if (w->isError())
@@ -191,24 +262,120 @@ private:
         });
     }
 
+    // A capture is about to read the screen: every notification we show
+    // goes, and the capture hears from us once the server has closed them
+    // and the screen had time to be repainted, or after a bounded wait.
+    void capturesCalling()
+    {
+        while (true) {
+            UniqueFd capture(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (!capture)
+                break;
+            captures_.push_back(std::move(capture));
+        }
+        if (captures_.empty())
+            return;
+        bool closedNow = false;
+        for (auto& [key, entry] : open_)
+            closedNow = closeForCapture(key, entry) || closedNow;
+        if (closedNow)
+            repaint_.stop();
+        if (!repaint_.isActive() && !closeLimit_.isActive())
+            closeLimit_.start();
+        checkClosed();
+    }
+
+    bool closeForCapture(const Key& key, Open& entry)
+    {
+        if (entry.closing)
+            return false;
+        entry.closing = true;
+        closedAny_ = true;
+        ++closing_;
+        auto* watcher =
+            new QDBusPendingCallWatcher(bus_.asyncCall(CloseMessage(key.first, key.second), kCallTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, key](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            --closing_;
+            // Refused: the server no longer knows it, it is not on the screen.
+            if (const auto it = open_.find(key); w->isError() && it != open_.end())
+                forget(it, false);
+            checkClosed();
+            finishWhenIdle();
+        });
+        return true;
+    }
+
+    // The server has answered every close (dunst takes its window down
+    // before it answers) and said each notification is gone; then the
+    // compositor's next frames.
+    void checkClosed()
+    {
+        if (captures_.empty() || repaint_.isActive() || closing_ > 0 || showing_ > 0)
+            return;
+        for (const auto& [key, entry] : open_)
+            if (entry.closing)
+                return;
+        closeLimit_.stop();
+        if (closedAny_)
+            repaint_.start();
+        else
+            answerCaptures();
+    }
+
+    void answerCaptures()
+    {
+        closeLimit_.stop();
+        repaint_.stop();
+        if (captures_.empty())
+            return;
+        for (const UniqueFd& capture : captures_)
+            ::send(capture.get(), "\n", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        captures_.clear();
+        closedAny_ = false;
+        // A server that never said so is asked again by the next capture.
+        for (auto& [key, entry] : open_)
+            entry.closing = false;
+        linger_.start();
+    }
+
     QDBusConnection bus_;
     std::chrono::milliseconds waitLimit_;
     QDBusServiceWatcher servers_;
     std::map<Key, Open> open_;
-    int pending_ = 0;
+    int pending_ = 0; // calls whose answer we still wait for, or that show a notification
+    int showing_ = 0; // notifications the server is putting on the screen
+    int closing_ = 0; // closes the server has not answered
+    bool closedAny_ = false;
     QTimer busCheck_;
+    std::string socketPath_;
+    UniqueFd listener_;
+    std::unique_ptr<QSocketNotifier> accepting_;
+    std::vector<UniqueFd> captures_; // waiting for the screen without our notifications
+    QTimer closeLimit_, repaint_, linger_;
 };
 
-void Notifier::show(const NotificationRequest& r)
+void Notifier::show(const NotificationRequest& r, bool buttons)
 {
-    const QDBusMessage caps = bus_.call(
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")), QDBus::Block,
-        kCallTimeoutMs);
-    if (caps.type() != QDBusMessage::ReplyMessage || caps.arguments().isEmpty())
-        return; // no server: nobody to tell
-    const QStringList capabilities = caps.arguments().first().toStringList();
+    auto request = std::make_shared<const NotificationRequest>(r);
+    ++pending_;
+    const QDBusMessage caps = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(caps, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request, buttons](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        // No server: nobody to tell.
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            notify(*request, reply.arguments().first().toStringList(), buttons);
+        --pending_;
+        finishWhenIdle();
+    });
+}
+
+void Notifier::notify(const NotificationRequest& r, const QStringList& capabilities, bool buttons)
+{
     const bool markup = capabilities.contains(QStringLiteral("body-markup"));
-    const bool actions = capabilities.contains(QStringLiteral("actions")) && !r.files.empty();
+    const bool actions = buttons && capabilities.contains(QStringLiteral("actions")) && !r.files.empty();
 
     QString summary;
     QStringList lines;
@@ -233,32 +400,57 @@ void Notifier::show(const NotificationRequest& r)
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QStringLiteral("Ekranix") << uint(0) << QStringLiteral("ekranix") << summary
            << lines.join(QLatin1Char('\n')) << actionList << hints << int(-1);
-    const QDBusMessage reply = bus_.call(notify, QDBus::Block, kCallTimeoutMs);
-    if (!actions || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return;
+    ++pending_;
+    ++showing_;
+    const std::string file = actions ? r.files.front() : std::string();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        --showing_;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            shown(reply.service(), reply.arguments().first().toUInt(), file);
+        --pending_;
+        checkClosed();
+        finishWhenIdle();
+    });
+}
+
+// file: the one its buttons open, none when it has no buttons.
+void Notifier::shown(const QString& server, uint id, const std::string& file)
+{
     // The server is the connection that answered, by its unique name: a
     // signal from anyone else, or from a later server reusing the ids, is
     // not about this notification.
-    const QString server = reply.service();
-    const uint id = reply.arguments().first().toUInt();
     if (server.isEmpty())
         return;
+    if (file.empty()) {
+        // Nothing to wait for; but a capture waiting wants it gone already.
+        if (!captures_.empty()) {
+            bus_.send(CloseMessage(server, id));
+            closedAny_ = true;
+        }
+        return;
+    }
     servers_.addWatchedService(server);
     if (!bus_.interface()->isServiceRegistered(server).value()) {
         servers_.removeWatchedService(server);
         return; // gone already
     }
-    Open& entry = open_[{server, id}];
-    entry.file = r.files.front();
+    const Key key{server, id};
+    Open& entry = open_[key];
+    entry.file = file;
     entry.limit = std::make_unique<QTimer>();
     entry.limit->setSingleShot(true);
-    const Key key{server, id};
     connect(entry.limit.get(), &QTimer::timeout, this, [this, key] {
         if (const auto it = open_.find(key); it != open_.end())
             forget(it, true);
+        checkClosed();
         finishWhenIdle();
     });
     entry.limit->start(waitLimit_);
+    if (!captures_.empty())
+        closeForCapture(key, entry);
 }
 
 } // namespace
@@ -288,16 +480,22 @@ void ServeNotifications(const std::vector<std::uint8_t>& bytes, std::chrono::mil
     bus.registerObject(QString::fromLatin1(kNotifierPath), &notifier, QDBusConnection::ExportScriptableSlots);
     const QByteArray payload(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     bool owner = false;
-    // A helper that is ending releases the name and leaves our request
-    // unanswered: then one of us takes the name again.
+    bool taken = false; // by a helper that did not take our request
+    // The name first, the server after: a helper that starts meanwhile
+    // always finds us and hands over. One that is ending releases the name
+    // and leaves our request unanswered: then one of us takes it again.
     for (int attempt = 0; attempt < 5 && !owner; ++attempt) {
         const auto got = bus.interface()->registerService(QString::fromLatin1(kNotifierBusName),
                                                           QDBusConnectionInterface::DontQueueService,
                                                           QDBusConnectionInterface::DontAllowReplacement);
-        if (got.isValid() && got.value() == QDBusConnectionInterface::ServiceRegistered) {
-            owner = true;
-            break;
+        if (!got.isValid()) {
+            taken = false;
+            break; // refused to every one of us
         }
+        owner = got.value() == QDBusConnectionInterface::ServiceRegistered;
+        taken = !owner;
+        if (owner)
+            break;
         QDBusMessage show = QDBusMessage::createMethodCall(QString::fromLatin1(kNotifierBusName),
                                                            QString::fromLatin1(kNotifierPath),
                                                            QString::fromLatin1(kNotifierInterface), QStringLiteral("Show"));
@@ -309,13 +507,17 @@ void ServeNotifications(const std::vector<std::uint8_t>& bytes, std::chrono::mil
         if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs"))
             return;
     }
-    // Shown by us, named or not (a bus that refuses us the name still
-    // lets us answer our own buttons).
-    notifier.show(*request);
+    if (owner)
+        notifier.listenForCaptures();
+    // Shown by us. With its buttons when we own the name, or when the bus
+    // refuses it to everyone; without them when a helper that owns it never
+    // took the request, so that one of us at most waits.
+    notifier.show(*request, !taken);
     if (!notifier.idle())
         notifier.loop.exec();
     if (!bus.isConnected())
         return;
+    notifier.stopListening();
     if (owner)
         bus.interface()->unregisterService(QString::fromLatin1(kNotifierBusName));
     bus.unregisterObject(QString::fromLatin1(kNotifierPath));

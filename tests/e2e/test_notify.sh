@@ -4,7 +4,10 @@
 # buttons only where the server has actions, answered by one helper for
 # every capture, which holds no picture, works from "/", believes only the
 # server that showed its notification and ends when nothing is left to
-# answer; file names as bytes; the capture never waits for the server;
+# answer; each capture has the notifications before it closed; ten captures
+# in two seconds while the server keeps them waiting leave one helper, the
+# only one that asks the server; file names as bytes; the capture never
+# waits for the server;
 # --no-notify; silence, status 0 and nothing started without a server or
 # without a bus.
 . "$(dirname "$0")/lib.sh"
@@ -152,12 +155,15 @@ until_true gone "$note_pid" || fail "-s: the helper did not end"
 
 # Several captures, one helper for all their buttons: it waits from "/",
 # holds none of the 3840x2160 pictures (24 MB each), and ends once the
-# last notification is closed.
+# last notification is closed. Each capture has the notifications before it
+# closed first, so that none is in its picture.
 start_fake actions,body
 for n in 1 2 3 4 5; do
   "$binary" -f -o "$E2E_TMP/full$n.jpg" >/dev/null || fail "capture $n: status $?"
+  until_true noted "$n" || fail "capture $n: $(wc -l <"$log" 2>/dev/null) notifications"
 done
-until_true noted 5 || fail "five captures: $(wc -l <"$log" 2>/dev/null) notifications"
+[ "$(sort -n "$log.closed" 2>/dev/null | tr '\n' ' ')" = "1 2 3 4 " ] \
+  || fail "closed before the next capture: $(tr '\n' ' ' <"$log.closed" 2>&1), not 1 to 4"
 # (a helper that handed its request over may take a moment to end)
 until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "five captures left these running: $(helpers)"
 mapfile -t waiting < <(helpers)
@@ -173,6 +179,37 @@ for id in 1 2 3 4 5; do
 done
 until_true gone "$helper" || fail "the helper stayed after every notification was closed"
 [ -z "$(helpers)" ] || fail "helpers left: $(helpers)"
+
+# Ten captures in two seconds while the server keeps them waiting: the
+# first helper owns its name before it asks the server, so every later one
+# hands its request over and ends at once; that one alone asks the server,
+# shows all ten once it answers, and stays while any of them is open.
+start_fake actions,body --hold
+burst=()
+for n in $(seq 10); do
+  "$binary" -r 0,0,10,10 -o "$E2E_TMP/burst$n.png" >/dev/null &
+  burst+=($!)
+  E2E_PIDS+=($!)
+  sleep 0.2
+done
+for p in "${burst[@]}"; do wait "$p" || fail "burst: a capture failed"; done
+until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "ten captures left these running: $(helpers)"
+helper=$(helpers)
+until_true eval '[ "$(wc -l <"$log.held")" = 10 ]' || fail "the server was asked $(wc -l <"$log.held") times"
+[ "$(sort -u "$log.held")" = "$helper" ] || fail "the server was asked by $(sort -u "$log.held" | tr '\n' ' ')"
+gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+  --method org.ekranix.Test.Release >/dev/null
+until_true noted 10 || fail "burst: $(wc -l <"$log") notifications"
+for n in $(seq 10); do
+  read_note "$n"
+  [ "$note_pid" = "$helper" ] || fail "burst: notification $n shown by $note_pid, not $helper"
+done
+for id in $(seq 10); do
+  [ -n "$(helpers)" ] || fail "burst: the helper ended with notification $id still open"
+  gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+    --method org.freedesktop.Notifications.CloseNotification "$id" >/dev/null
+done
+until_true gone "$helper" || fail "burst: the helper stayed after every notification was closed"
 
 # Only the server that showed the notification is believed: the same
 # signals from another client change nothing (the button pressed then is
