@@ -54,6 +54,17 @@ wl_prepare() { # binary size
     fi
     WL_ENV+=("$var=$value")
   done
+  # So do the preloaded libraries (a sanitizer run's, which keeps modules
+  # mapped for its leak report), copied likewise.
+  if [ -n "${LD_PRELOAD:-}" ]; then
+    local lib preload=()
+    mkdir -p "$T/preload"
+    for lib in ${LD_PRELOAD//:/ }; do
+      cp "$lib" "$T/preload/"
+      preload+=("$T/preload/$(basename "$lib")")
+    done
+    WL_ENV+=("LD_PRELOAD=${preload[*]}")
+  fi
   # A picture with a different colour in nearly every pixel, the output's size.
   convert -size "$2" -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"
   chmod 755 "$T" "$T/bin"
