@@ -7,8 +7,9 @@
 . "$(dirname "$0")/lib.sh"
 binary=$1
 start_x 640x480 wm
-turn=$XDG_RUNTIME_DIR/ekranix/capture.lock
-mkdir -p -m 700 "$XDG_RUNTIME_DIR/ekranix"
+# The turn is a lock on the private folder itself.
+turn=$XDG_RUNTIME_DIR/ekranix
+mkdir -p -m 700 "$turn"
 
 for colour in red green blue grey; do
   convert -size 640x480 "xc:$colour" -depth 8 "PNG24:$E2E_TMP/$colour.png"
@@ -16,7 +17,7 @@ done
 paint() { display -window root "$E2E_TMP/$1.png" 2>/dev/null || true; } # draws, then exits non-zero
 # waiting PID: that process waits for a lock (the kernel lists it under its holder).
 waiting() { grep -Eq -- "-> FLOCK +ADVISORY +WRITE +$1 " /proc/locks; }
-hold() { exec 9>"$turn" && flock 9; }
+hold() { exec 9<"$turn" && flock 9; }
 release() { flock -u 9 && exec 9>&-; }
 
 # From the command line.
@@ -32,7 +33,7 @@ wait "$capture" || fail "the capture that waited failed"
 same_pixels "$E2E_TMP/waited.png" "$E2E_TMP/blue.png"
 
 # The holder dies: the kernel frees the turn.
-(exec 8>"$turn" && flock 8 && exec sleep 600) &
+(exec 8<"$turn" && flock 8 && exec sleep 600) &
 holder=$!
 E2E_PIDS+=($holder)
 until_true grep -Eq -- "^[0-9]+: FLOCK +ADVISORY +WRITE +[0-9]+ [0-9a-f:]+:$(stat -c %i "$turn") " /proc/locks \

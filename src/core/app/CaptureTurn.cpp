@@ -17,7 +17,6 @@ namespace ekx {
 
 namespace {
 
-constexpr const char* kTurnFile = "capture.lock";
 constexpr const char* kNotifierSocket = "notifier";
 // The helper's own bounds, and a margin for a helper busy a moment.
 constexpr int kAnswerWaitMs = kNotificationsCloseWaitMs + kRepaintWaitMs + 500;
@@ -31,10 +30,11 @@ std::string Folder()
     }
 }
 
+// The lock is on the private folder itself: no file of its own is left
+// there once the capture is done.
 UniqueFd TakeTurn(const std::string& folder)
 {
-    UniqueFd fd(::open((folder + "/" + kTurnFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                       0600));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
         return {};
     // As long as the capture before us takes: a portal's permission dialog

@@ -10,7 +10,7 @@
 namespace ekx {
 
 // Held for the grab only. Captures of one session take turns: an advisory
-// lock (flock) on a file of the user's private folder, which the kernel
+// lock (flock) on the user's private folder itself, which the kernel
 // releases if the process dies. GNOME drops a portal request made while
 // another is pending, and someone pressing Print twice wants two pictures.
 // Once the turn is ours, the notification helper, when one runs, closes
