@@ -229,6 +229,18 @@ wait_window() {
   return 1
 }
 
+# capture_burst BINARY: ten small captures in two seconds, each waited for.
+capture_burst() {
+  local burst=() n p
+  for n in $(seq 10); do
+    "$1" -r 0,0,10,10 -o "$E2E_TMP/burst$n.png" >/dev/null &
+    burst+=($!)
+    E2E_PIDS+=($!)
+    sleep 0.2
+  done
+  for p in "${burst[@]}"; do wait "$p" || fail "burst: a capture failed"; done
+}
+
 # working_file NAME: waits until the running instance has its working file
 # NAME (not empty) and prints its path.
 working_file() {

@@ -185,14 +185,7 @@ until_true gone "$helper" || fail "the helper stayed after every notification wa
 # hands its request over and ends at once; that one alone asks the server,
 # shows all ten once it answers, and stays while any of them is open.
 start_fake actions,body --hold
-burst=()
-for n in $(seq 10); do
-  "$binary" -r 0,0,10,10 -o "$E2E_TMP/burst$n.png" >/dev/null &
-  burst+=($!)
-  E2E_PIDS+=($!)
-  sleep 0.2
-done
-for p in "${burst[@]}"; do wait "$p" || fail "burst: a capture failed"; done
+capture_burst "$binary"
 until_true eval '[ "$(helpers | wc -l)" = 1 ]' || fail "ten captures left these running: $(helpers)"
 helper=$(helpers)
 until_true eval '[ "$(wc -l <"$log.held")" = 10 ]' || fail "the server was asked $(wc -l <"$log.held") times"

@@ -76,14 +76,7 @@ until_true count 0 || fail "still running once its notification was answered: $(
 
 # Ten captures in two seconds: every notification shown, one helper left.
 before=$(dunstctl count history)
-burst=()
-for n in $(seq 10); do
-  "$binary" -r 0,0,10,10 -o "$E2E_TMP/burst$n.png" >/dev/null &
-  burst+=($!)
-  E2E_PIDS+=($!)
-  sleep 0.2
-done
-for p in "${burst[@]}"; do wait "$p" || fail "burst: a capture failed"; done
+capture_burst "$binary"
 until_true eval '[ $(($(dunstctl count history) + $(dunstctl count displayed) - before)) = 10 ]' \
   || fail "burst: $(dunstctl count displayed) shown, $(dunstctl count history) in the history"
 until_true count 1 || fail "ten captures left these running: $(helpers)"
