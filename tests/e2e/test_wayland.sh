@@ -64,13 +64,17 @@ run onlyx env -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland DISPLAY="$xdisplay" "$
 run region "$binary" -r 10,20,300,200 -o "$T/region.png"
 run active env -u SWAYSOCK PATH="$T/nogrim" "$binary" -a -p -o "$T/active.png"
 # The copy outlives us (wl-copy serves it), and reading our output does not
-# wait for it.
+# wait for it. What wl-copy serves it keeps in the runtime folder, which the
+# session's end removes, never in /tmp.
+touch "$T/before-clip"
 printed=$(timeout 20 "$binary" -f -c -o "$T/clip-file.png" 2>"$T/clip.err"); echo "$?" >"$T/clip.status"
 echo "$printed" >"$T/clip.out"
 timeout 10 wl-paste --type image/png >"$T/clip.png" 2>>"$T/clip.err"
+find /tmp -maxdepth 1 -name 'wl-copy-buffer-*' -newer "$T/before-clip" >"$T/clip-in-tmp"
+ls "$XDG_RUNTIME_DIR/ekranix/clipboard" >"$T/clip-in-runtime" 2>&1 || true
 # Replaced, wl-copy's server ends and removes its buffer file.
 wl-copy --clear
-ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
+until_true -s 5 eval '[ -z "$(ls -A "$XDG_RUNTIME_DIR/ekranix/clipboard")" ]' || echo kept >"$T/clip-kept"
 
 # A zone dragged on the overlay of -s (on Xwayland, for xdotool's pointer).
 grim -g "50,60 200x100" "$T/grim-zone.png"
@@ -280,6 +284,9 @@ same "$T/nosway.png" "$T/grim-message.png"
 grep -q "fenêtre est active" "$T/nosway.err" || fail "-a without sway: no word about the active window: $(cat "$T/nosway.err")"
 same "$T/active.png" "$T/grim.png"
 same "$T/clip.png" "$T/grim.png"
+[ ! -s "$T/clip-in-tmp" ] || fail "-c left wl-copy's buffer in /tmp: $(cat "$T/clip-in-tmp")"
+grep -q '^wl-copy-buffer-' "$T/clip-in-runtime" || fail "no wl-copy buffer in the runtime folder: $(cat "$T/clip-in-runtime")"
+[ ! -e "$T/clip-kept" ] || fail "the replaced copy's buffer stayed in the runtime folder"
 same "$T/zone.png" "$T/grim-zone.png"
 same "$T/overlay.png" "$T/grim.png"
 status native-zone 0

@@ -34,11 +34,11 @@ wl_prepare() { # binary size
     id "$user" >/dev/null 2>&1 || useradd --system -M -d /nonexistent -s /usr/sbin/nologin "$user"
     WL_RUNAS=(runuser -u "$user" --)
   fi
-  # The program with its windows' module, where the session's user can run
-  # them whatever the permissions of the build tree.
+  # The program with its modules, where the session's user can run them
+  # whatever the permissions of the build tree.
   mkdir -p "$T/bin" "$T/runtime"
   cp "$(readlink -f "$1")" "$T/bin/ekranix"
-  cp "$(dirname "$(readlink -f "$1")")/ekranix-gui.so" "$T/bin/"
+  cp "$(dirname "$(readlink -f "$1")")"/ekranix-*.so "$T/bin/"
   cp "${BASH_SOURCE[0]}" "$T/wayland_lib.sh"
   cp "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$T/lib.sh"
   WL_BIN=$T/bin/ekranix
