@@ -75,6 +75,7 @@ ls "$XDG_RUNTIME_DIR/ekranix/clipboard" >"$T/clip-in-runtime" 2>&1 || true
 # Replaced, wl-copy's server ends and removes its buffer file.
 wl-copy --clear
 until_true -s 5 eval '[ -z "$(ls -A "$XDG_RUNTIME_DIR/ekranix/clipboard")" ]' || echo kept >"$T/clip-kept"
+ls -la /tmp/out.png >"$T/leftover" 2>/dev/null || true
 
 # A zone dragged on the overlay of -s (on Xwayland, for xdotool's pointer).
 grim -g "50,60 200x100" "$T/grim-zone.png"
