@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "core/app/NotificationRequest.h"
 #include "platform/x11/ClipboardServer.h"
 

@@ -13,6 +13,7 @@ check_tree() { # prefix (…/usr) [where it runs]: the installed files, validate
   [ -x "$usr/bin/ekranix" ] || fail "no bin/ekranix"
   compgen -G "$usr/lib/*/ekranix/ekranix-gui.so" >/dev/null || fail "no windows' module"
   compgen -G "$usr/lib/*/ekranix/ekranix-text.so" >/dev/null || fail "no text module"
+  compgen -G "$usr/lib/*/ekranix/ekranix-kwin.so" >/dev/null || fail "no KWin module"
   # The desktop file and the AppStream file are named after the component id.
   local id=org.ekranix.Ekranix
   desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"

@@ -3,12 +3,8 @@
 
 #include "core/capture/ScreenChoice.h"
 #include "core/FileIO.h"
+#include "core/Json.h"
 #include "core/UniqueFd.h"
-
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,46 +78,49 @@ std::optional<std::string> Ask(std::uint32_t type)
     return answer;
 }
 
-std::optional<Rect> RectOf(const QJsonValue& value)
+std::optional<Rect> RectOf(const JsonValue& value)
 {
     if (!value.isObject())
         return std::nullopt;
-    const QJsonObject o = value.toObject();
-    const double x = o.value("x").toDouble(), y = o.value("y").toDouble();
-    const double w = o.value("width").toDouble(), h = o.value("height").toDouble();
+    const double x = value["x"].toDouble(), y = value["y"].toDouble();
+    const double w = value["width"].toDouble(), h = value["height"].toDouble();
     constexpr double kFar = 1 << 20;
     if (!(std::abs(x) < kFar && std::abs(y) < kFar && w > 0 && w < kFar && h > 0 && h < kFar))
         return std::nullopt;
     return Rect{int(x), int(y), int(x) + int(w), int(y) + int(h)};
 }
 
-std::optional<Rect> FocusedIn(const QJsonObject& node, int depth)
+std::optional<Rect> FocusedIn(const JsonValue& node, int depth)
 {
     if (depth > kMaxDepth)
         return std::nullopt;
-    if (node.value("focused").toBool()) {
-        const QString type = node.value("type").toString();
+    if (node["focused"].toBool()) {
+        const std::string& type = node["type"].toString();
         if (type != "con" && type != "floating_con")
             return std::nullopt;
-        std::optional<Rect> rect = RectOf(node.value("rect"));
+        std::optional<Rect> rect = RectOf(node["rect"]);
         // The title bar lies above the rectangle sway gives.
-        if (const auto deco = RectOf(node.value("deco_rect")); rect && deco && node.value("border") == "normal")
+        if (const auto deco = RectOf(node["deco_rect"]); rect && deco && node["border"].type() == JsonValue::String
+            && node["border"].toString() == "normal")
             rect->top -= deco->height();
         return rect;
     }
     for (const char* key : {"nodes", "floating_nodes"})
-        for (const QJsonValue child : node.value(key).toArray())
+        for (const JsonValue& child : node[key].items())
             if (child.isObject())
-                if (auto found = FocusedIn(child.toObject(), depth + 1))
+                if (auto found = FocusedIn(child, depth + 1))
                     return found;
     return std::nullopt;
 }
 
-QJsonDocument Parse(const std::string& json)
+// At most 256 characters of a name, never cutting one in two.
+std::string Shortened(const std::string& name)
 {
-    if (json.size() > kMaxAnswer)
-        return {};
-    return QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), qsizetype(json.size())));
+    int characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 && ++characters > 256)
+            return name.substr(0, i);
+    return name;
 }
 
 } // namespace
@@ -129,23 +128,25 @@ QJsonDocument Parse(const std::string& json)
 std::vector<SwayOutput> ParseSwayOutputs(const std::string& json)
 {
     std::vector<SwayOutput> outputs;
-    for (const QJsonValue value : Parse(json).array()) {
-        const QJsonObject o = value.toObject();
-        const auto rect = RectOf(o.value("rect"));
-        const double scale = o.value("scale").toDouble(1);
-        if (!o.value("active").toBool() || !rect || !(scale > 0 && scale <= 16))
+    const std::optional<JsonValue> list = ParseJson(json);
+    if (!list)
+        return outputs;
+    for (const JsonValue& o : list->items()) {
+        const auto rect = RectOf(o["rect"]);
+        const double scale = o["scale"].toDouble(1);
+        if (!o["active"].toBool() || !rect || !(scale > 0 && scale <= 16))
             continue;
-        outputs.push_back({o.value("name").toString().left(256).toStdString(), *rect, scale});
+        outputs.push_back({Shortened(o["name"].toString()), *rect, scale});
     }
     return outputs;
 }
 
 std::optional<Rect> ParseSwayFocusedWindow(const std::string& json)
 {
-    const QJsonDocument tree = Parse(json);
-    if (!tree.isObject())
+    const std::optional<JsonValue> tree = ParseJson(json);
+    if (!tree || !tree->isObject())
         return std::nullopt;
-    return FocusedIn(tree.object(), 0);
+    return FocusedIn(*tree, 0);
 }
 
 std::optional<std::vector<SwayOutput>> SwayOutputs()
