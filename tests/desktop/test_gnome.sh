@@ -42,7 +42,8 @@ if [ "$(id -u)" = 0 ]; then
 fi
 mkdir -p "$T/bin" "$T/runtime" "$T/home/Pictures" "$T/ref" "$T/ext"
 cp "$(readlink -f "$1")" "$T/bin/ekranix"
-cp "$(dirname "$(readlink -f "$1")")/ekranix-gui.so" "$T/bin/"
+# Every module of the program beside it, as installed (KWin's is asked in any Wayland session).
+cp "$(dirname "$(readlink -f "$1")")"/ekranix-*.so "$T/bin/"
 cp "$here/mutter_input.py" "$T/bin/"
 # A wallpaper with a different colour in nearly every pixel.
 convert -size 1920x1080 -seed 7 plasma:fractal -depth 8 "PNG24:$T/bg.png"

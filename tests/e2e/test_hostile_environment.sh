@@ -15,7 +15,7 @@ cat >"$plant/planted.c" <<'EOF'
 #include <unistd.h>
 __attribute__((constructor)) static void planted(void) { _exit(42); }
 EOF
-for module in ekranix-gui.so ekranix-text.so; do
+for module in ekranix-gui.so ekranix-text.so ekranix-kwin.so; do
   cc -shared -fPIC -o "$plant/$module" "$plant/planted.c" || fail "cannot build the planted module"
 done
 # A mount namespace of its own, where /proc is an empty folder.
@@ -37,6 +37,13 @@ if ! sanitized "$binary"; then
   [ "$status" != 42 ] || fail "the text module was loaded from the current folder"
   [ "$status" = 2 ] || fail "--text without /proc: status $status, $(cat "$E2E_TMP/text.err")"
   grep -q '/proc/self/exe' "$E2E_TMP/text.err" || fail "no word of why: $(cat "$E2E_TMP/text.err")"
+  # A Wayland session asks KWin first, through its module.
+  status=0
+  without_proc env WAYLAND_DISPLAY=wayland-ekx-none "$binary" -f --no-notify -o "$E2E_TMP/kwin.png" \
+    >"$E2E_TMP/kwin.out" 2>"$E2E_TMP/kwin.err" || status=$?
+  [ "$status" != 42 ] || fail "the KWin module was loaded from the current folder"
+  [ "$status" = 2 ] || fail "Wayland without /proc: status $status, $(cat "$E2E_TMP/kwin.err")"
+  grep -q 'ekranix-kwin.so.*/proc/self/exe' "$E2E_TMP/kwin.err" || fail "no word of why: $(cat "$E2E_TMP/kwin.err")"
 fi
 
 # -- No session bus: none is started -------------------------------------
