@@ -83,7 +83,7 @@ void AnnotationController::Wire()
 void AnnotationController::HistoryMoves(bool undo)
 {
     EndGesture(true);
-    if (undo && !host_.document.CanvasClean)
+    if (undo && !host_.document.canvasClean())
         state_.Canvas.Reset();
 }
 

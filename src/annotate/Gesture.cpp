@@ -47,7 +47,7 @@ void AnnotationController::MouseDown(Qt::MouseButton Button, ShiftState Shift, i
     if (!a.Gesture || !(Shift.buttons & ~Qt::MouseButtons(Button))) {
         a.Gesture = true;
         a.GestureEnded = false;
-        a.PendingAtPress = host_.document.SnapshotPending;
+        a.PendingAtPress = host_.document.editPending();
     }
     if (a.GestureEnded)
         return;
@@ -57,7 +57,7 @@ void AnnotationController::MouseDown(Qt::MouseButton Button, ShiftState Shift, i
     if (a.ActiveTool == AnnotationTool::Rectangle) {
         a.RectAnchor = a.RectCorner = p;
         a.RectDragging = true;
-        host_.document.SnapshotPending = true;
+        host_.document.markEdited();
     }
     if (a.ActiveTool == AnnotationTool::Arrow && Button == Qt::LeftButton) {
         const QColor colour = ToQColor(CheckedColour(a.ArrowColors));
@@ -71,14 +71,14 @@ void AnnotationController::MouseDown(Qt::MouseButton Button, ShiftState Shift, i
     }
     a.HighlightColor = CheckedColour(a.HighlighterColors);
     if (a.ActiveTool == AnnotationTool::Highlighter) {
-        host_.document.CanvasClean = false;
+        host_.document.markDrawn();
         a.StrokeActive = true;
         a.MarkX = X;
         a.MarkTop = Y - host_.highlighterWidth();
     }
     if (a.ActiveTool == AnnotationTool::Pen && Shift.LeftAlone()) {
         a.Canvas.MoveTo(p);
-        host_.document.SnapshotPending = true;
+        host_.document.markEdited();
     }
 }
 
@@ -116,7 +116,7 @@ void AnnotationController::MouseMove(ShiftState Shift, int X, int Y)
     if (a.ActiveTool == AnnotationTool::Highlighter && Inside(picture, X, Y) && a.StrokeActive) {
         // The square goes at the previous point, not at the pointer.
         const int w = host_.highlighterWidth();
-        host_.document.SnapshotPending = true;
+        host_.document.markEdited();
         Tmarqueur marker(X - a.MarkX, w);
         marker.Fill(a.HighlightColor);
         canvas.Transfer = CopyMode::SrcAnd;
@@ -146,7 +146,7 @@ void AnnotationController::MouseUp(Qt::MouseButton Button, ShiftState Shift, int
     if (a.ActiveTool == AnnotationTool::Arrow && Button == Qt::LeftButton && a.ArrowDragging) {
         canvas.Mode = PenMode::Copy;
         DrawArrow(canvas, a.ArrowStart, a.ArrowEnd);
-        host_.document.SnapshotPending = true;
+        host_.document.markEdited();
         a.ArrowDragging = false;
     }
     if (a.ActiveTool == AnnotationTool::Rectangle && a.RectDragging) {
@@ -162,11 +162,8 @@ void AnnotationController::MouseUp(Qt::MouseButton Button, ShiftState Shift, int
         HideMouseMove(QPoint(X, Y));
         HideMouseUp();
     }
-    if (host_.document.SnapshotPending) {
-        host_.document.push();
-        host_.document.SnapshotPending = false;
+    if (host_.document.recordEdit())
         host_.status->setPanelText(3, QString());
-    }
     if (!Shift.buttons)
         a.Gesture = a.GestureEnded = false;
 }
@@ -186,7 +183,7 @@ void AnnotationController::EndGesture(bool historyMoves)
         changed |= canvas.Rectangle(picture, a.RectAnchor, a.RectCorner);
         canvas.Mode = PenMode::Copy;
         a.RectDragging = false;
-        host_.document.SnapshotPending = a.PendingAtPress; // set by the press for an outline that will not come
+        host_.document.restorePending(a.PendingAtPress); // set by the press for an outline that will not come
     }
     if (a.ArrowDragging) {
         canvas.Mode = PenMode::NotXor;
@@ -200,7 +197,7 @@ void AnnotationController::EndGesture(bool historyMoves)
         a.GestureEnded = true;
         // The picture becomes a snapshot: what the gesture drew is gone.
         if (historyMoves)
-            host_.document.SnapshotPending = a.PendingAtPress;
+            host_.document.restorePending(a.PendingAtPress);
     }
     if (!changed.isEmpty())
         host_.image->updatePixels(changed);

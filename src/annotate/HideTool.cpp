@@ -61,7 +61,7 @@ void AnnotationController::HideMouseUp()
     const auto kind = checked ? static_cast<HideKind>(checked->data().toUInt()) : HideKind::Black;
     HideZone(host_.document.picture(), Rect{zone.left(), zone.top(), zone.right() + 1, zone.bottom() + 1}, kind);
     host_.image->updatePixels(zone);
-    host_.document.SnapshotPending = true; // recorded by the release, as every edit
+    host_.document.markEdited(); // recorded by the release, as every edit
 }
 
 void AnnotationController::EndHideDrag()

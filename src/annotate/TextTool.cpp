@@ -63,7 +63,7 @@ void AnnotationController::LabelDoubleClick()
         canvas.TextOut(host_.document.picture(), at, text, label->palette().color(QPalette::WindowText));
     label->hide();
     a.Shape1->hide();
-    host_.document.SnapshotPending = true;
+    host_.document.markEdited();
     label->setCursor(Qt::ArrowCursor);
     image->updatePixels(changed);
 }
@@ -92,7 +92,7 @@ void AnnotationController::PlaceLabel(const QString& text)
     frame->raise();
     label->raise();
     label->setCursor(Qt::SizeAllCursor);
-    host_.document.SnapshotPending = true;
+    host_.document.markEdited();
 }
 
 } // namespace ekx

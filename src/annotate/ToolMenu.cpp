@@ -70,15 +70,17 @@ const ToolEntry kHide{"Masquer1", "Masquer", &TForm1::Masquer1Click,
 
 void AnnotationState::Defaults()
 {
-    ActiveTool = AnnotationTool::Highlighter;
-    HighlightColor = 0;
-    StrokeActive = false;
-    MarkX = MarkTop = 0;
-    ArrowStart = ArrowEnd = RectAnchor = RectCorner = GrabOffset = QPoint();
-    ArrowDragging = RectDragging = LabelDragging = false;
-    Gesture = GestureEnded = PendingAtPress = false;
-    AutoPopup = false;
-    Canvas.Reset();
+    // Every field from a fresh state, so that none added later is forgotten;
+    // the widgets stay.
+    AnnotationState fresh;
+    fresh.HighlighterColors = HighlighterColors;
+    fresh.ArrowColors = ArrowColors;
+    fresh.PenColors = PenColors;
+    fresh.RectangleColors = RectangleColors;
+    fresh.HideKinds = HideKinds;
+    fresh.Texte = Texte;
+    fresh.Shape1 = Shape1;
+    *this = fresh;
 }
 
 void TForm1::BuildMenu()

@@ -21,17 +21,31 @@ void Document::setPicture(const Bitmap& bitmap)
     emit changed();
 }
 
+bool Document::recordEdit()
+{
+    if (!editPending_)
+        return false;
+    push();
+    editPending_ = false;
+    return true;
+}
+
+void Document::startOver()
+{
+    editPending_ = canvasClean_ = resized_ = false;
+}
+
 void Document::undo()
 {
     const Bitmap& previous = *history_.undo();
-    if (!CanvasClean) {
+    if (!canvasClean_) {
         // A fresh surface copies plainly, whatever mode the highlighter left.
         // The snapshot then covers the whole picture, so a 24-bit picture
         // keeps its pixels' memory: a new blank one would cost a 4K
         // allocation for pixels that are all replaced.
         if (picture_.format() != PixelFormat::pf24bit)
             picture_ = Bitmap(picture_.width(), picture_.height());
-        CanvasClean = true;
+        canvasClean_ = true;
     }
     DrawSnapshot(previous, picture_);
     emit changed();

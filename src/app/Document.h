@@ -18,13 +18,29 @@ public:
     const SnapshotHistory& history() const { return history_; }
 
     // A change drawn on the picture that the history has not recorded yet.
-    bool SnapshotPending = false;
+    bool editPending() const { return editPending_; }
+    void markEdited() { editPending_ = true; }
+    // The pending change recorded as the newest snapshot; false when there
+    // was none.
+    bool recordEdit();
+    // A gesture cut short leaves the pending change as its press found it.
+    void restorePending(bool pending) { editPending_ = pending; }
+    // What is shown was just recorded by other means (a reload).
+    void forgetEdit() { editPending_ = false; }
+
     // The picture has been redrawn from a snapshot since the last drawing
     // (the annotation surface is fresh).
-    bool CanvasClean = false;
+    bool canvasClean() const { return canvasClean_; }
+    void markDrawn() { canvasClean_ = false; }
+
     // "Redimensionner" resampled the picture since the last capture or
     // reload, which start from the picture as taken.
-    bool ResizeApplied = false;
+    bool resized() const { return resized_; }
+    void markResized() { resized_ = true; }
+    void forgetResize() { resized_ = false; }
+
+    // The state of a new window: nothing pending, drawn or resized.
+    void startOver();
 
     // The picture replaced by bitmap.
     void setPicture(const Bitmap& bitmap);
@@ -46,6 +62,9 @@ signals:
 private:
     Bitmap picture_;
     SnapshotHistory history_;
+    bool editPending_ = false;
+    bool canvasClean_ = false;
+    bool resized_ = false;
 };
 
 } // namespace ekx

@@ -258,9 +258,7 @@ void TForm1::FormCreate()
     setAttribute(Qt::WA_NoSystemBackground, false); // painting is double-buffered by Qt itself
     document_.clear();
     annotation_->Defaults();
-    document_.SnapshotPending = false;
-    document_.CanvasClean = false;
-    document_.ResizeApplied = false;
+    document_.startOver();
     lastResizeWidth_ = 0;
     statusBar_->setPanelWidth(0, 78);
     statusBar_->setPanelWidth(1, 128);

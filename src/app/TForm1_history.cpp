@@ -44,7 +44,7 @@ void TForm1::reload_Click()
     if (history().count() == 1)
         return;
     ClearHistory();
-    document_.ResizeApplied = false;
+    document_.forgetResize();
     if (form2_)
         form2_->ProgressBar1()->setValue(0);
 
@@ -71,7 +71,7 @@ void TForm1::reload_Click()
     }
     WriteBmpFile(picture(), dir + "ekranix.bmp");
     PushSnapshot();
-    document_.SnapshotPending = false;
+    document_.forgetEdit();
 }
 
 } // namespace ekx

@@ -101,7 +101,7 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
     {
         const ShowAgain showAgain{&form_}; // also when the grab fails
         form_.HideForGrab();
-        form_.document().ResizeApplied = false;
+        form_.document().forgetResize();
         if (rule.centresBeforeGrab)
             form_.CenterMainWindow();
         if (rule.hidesDelayPanel)
@@ -239,7 +239,7 @@ void CaptureController::Zone()
     const CaptureRule& rule = RuleOf(CaptureCommand::Zone);
     ScreenSource& screen = host_.services.screen;
     form_.HideForGrab();
-    form_.document().ResizeApplied = false;
+    form_.document().forgetResize();
     if (rule.hidesDelayPanel)
         form_.Panel_tempo()->hide();
     CaptureDelay();

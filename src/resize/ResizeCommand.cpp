@@ -20,12 +20,12 @@ namespace ekx {
 void TForm1::Redimen1Click()
 {
     const std::int32_t width = form5_ ? form5_->largeur_px->Value() : 0;
-    if (document_.ResizeApplied && width == lastResizeWidth_)
+    if (document_.resized() && width == lastResizeWidth_)
         return;
     if (picture().empty())
         return;
     PushSnapshot();
-    document_.ResizeApplied = true;
+    document_.markResized();
     lastResizeWidth_ = width;
     SetScrollBoxAutoSize(false);
 

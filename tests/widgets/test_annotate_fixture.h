@@ -34,7 +34,7 @@ protected:
         form1->ClearHistory();
         form1->SetPicture(picture);
         form1->PushSnapshot();
-        form1->document().SnapshotPending = false;
+        form1->document().forgetEdit();
         form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
     }

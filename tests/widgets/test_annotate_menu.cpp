@@ -98,8 +98,8 @@ TEST_F(AnnotateMenu, StartsWithTheHighlighterAndTheDefaultArrow)
 {
     EXPECT_EQ(state().ActiveTool, AnnotationTool::Highlighter);
     EXPECT_EQ(image()->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_FALSE(form1->document().SnapshotPending);
-    EXPECT_FALSE(form1->document().CanvasClean);
+    EXPECT_FALSE(form1->document().editPending());
+    EXPECT_FALSE(form1->document().canvasClean());
 }
 
 TEST_F(AnnotateMenu, PointersAreLoadedByNameWhateverTheCase)
@@ -273,7 +273,7 @@ TEST_F(AnnotateMenu, NothingHappensWhileNoPictureIsShown)
         Drag({5, 5}, {{20, 20}}, Qt::RightButton);
         EXPECT_TRUE(form1->picture().empty());
         EXPECT_EQ(form1->history().count(), 0);
-        EXPECT_FALSE(form1->document().SnapshotPending);
+        EXPECT_FALSE(form1->document().editPending());
         EXPECT_FALSE(state().AutoPopup);
         EXPECT_FALSE(state().StrokeActive || state().ArrowDragging || state().RectDragging);
     }

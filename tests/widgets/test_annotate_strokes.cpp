@@ -36,7 +36,7 @@ TEST_F(Strokes, HighlighterPaintsEachSquareAtThePreviousPoint)
     EXPECT_EQ(Differences(form1->picture(), expected), 0);
     EXPECT_EQ(form1->history().count(), 2);
     EXPECT_EQ(form1->history().at(1), expected);
-    EXPECT_FALSE(form1->document().CanvasClean);
+    EXPECT_FALSE(form1->document().canvasClean());
     EXPECT_FALSE(state().StrokeActive);
 
     // One long move paints only the square at the press point.
@@ -170,7 +170,7 @@ TEST_F(Strokes, NegativeIsNotRecordedUntilTheNextEdit)
     form1->Effetngatif1Click();
     EXPECT_EQ(form1->picture(), negative);
     EXPECT_EQ(form1->history().count(), 1);
-    EXPECT_FALSE(form1->document().SnapshotPending);
+    EXPECT_FALSE(form1->document().editPending());
     form1->Dfaire1Click(); // only the capture: undo does nothing
     EXPECT_EQ(form1->picture(), negative);
     form1->Effetngatif1Click();

@@ -89,7 +89,7 @@ TEST_F(AnnotationControllerTest, PenStrokesTakeTheHostsWidthAndAreRecordedAtTheR
         marked += s.rows;
         EXPECT_EQ(MarkedRows(30), marked);
         EXPECT_EQ(document.history().count(), 2 + (&s - strokes));
-        EXPECT_FALSE(document.SnapshotPending);
+        EXPECT_FALSE(document.editPending());
         EXPECT_TRUE(status->panelText(3).isEmpty());
     }
     // Undone through the document, the stroke is gone from the picture.

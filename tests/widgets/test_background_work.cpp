@@ -240,7 +240,7 @@ TEST_F(Background, EveryWayOutGivesTheCommandsBack)
         form5->mode_rafale->blockSignals(true);
         form5->mode_rafale->SetChecked(false);
         form5->mode_rafale->blockSignals(false);
-        form1->document().ResizeApplied = false;
+        form1->document().forgetResize();
         form1->SetPicture(small);
         c.arrange();
         form1->Run(c.command);

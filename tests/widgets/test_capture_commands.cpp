@@ -72,7 +72,7 @@ TEST_F(Capture, DesktopWithOnTheFlyResize)
     form1->SetPicture(Bitmap(5, 5));
     form1->PushSnapshot();
     form1->PushSnapshot();
-    form1->document().ResizeApplied = true;
+    form1->document().markResized();
     form1->Capture_bureauClick();
     EXPECT_TRUE(form1->isVisible());
     EXPECT_EQ(form1->picture().width(), 400);
@@ -80,7 +80,7 @@ TEST_F(Capture, DesktopWithOnTheFlyResize)
     EXPECT_EQ(LoadBmpFile(runtime.workingFile("ekranixo.bmp")), fakes.screen.screen);
     ASSERT_EQ(form1->history().count(), 1);
     EXPECT_EQ(form1->history().at(0), form1->picture());
-    EXPECT_FALSE(form1->document().ResizeApplied);
+    EXPECT_FALSE(form1->document().resized());
     EXPECT_EQ(fakes.pause.pauses, (std::vector<int>{200, 100}));
     // Undo and reload right after do nothing.
     const Bitmap shown = form1->picture();

@@ -128,7 +128,7 @@ TEST_F(Interrupted, HistoryKeepsTheDrawingSurfaceUnlessUndoCleansIt)
     ASSERT_NE(arrow, DrawingSurface()) << "the arrow set a red pen and brush";
 
     form1->Dfaire1Click(); // the first undo: a fresh surface
-    EXPECT_TRUE(form1->document().CanvasClean);
+    EXPECT_TRUE(form1->document().canvasClean());
     EXPECT_EQ(state().Canvas, DrawingSurface());
 
     form1->Fleche_Click();
@@ -141,7 +141,7 @@ TEST_F(Interrupted, HistoryKeepsTheDrawingSurfaceUnlessUndoCleansIt)
 
     form1->Surligneur1Click();
     Drag({20, 60}, {{40, 60}});
-    EXPECT_FALSE(form1->document().CanvasClean);
+    EXPECT_FALSE(form1->document().canvasClean());
     form1->Rfaire1Click(); // nothing to redo: nothing changes
     EXPECT_NE(state().Canvas, DrawingSurface());
     form1->Dfaire1Click();

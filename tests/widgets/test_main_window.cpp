@@ -106,7 +106,7 @@ TEST_F(MainWindow, UndoRedoWalkTheHistoryWithoutTruncating)
 
     form1->Dfaire1Click();
     EXPECT_EQ(form1->picture(), B);
-    EXPECT_TRUE(form1->document().CanvasClean);
+    EXPECT_TRUE(form1->document().canvasClean());
     form1->Dfaire1Click();
     EXPECT_EQ(form1->picture(), A);
     form1->SetPicture(D);
@@ -157,14 +157,14 @@ TEST_F(MainWindow, ReloadBringsBackTheUneditedCapture)
 
     form1->PushSnapshot();
     form1->PushSnapshot();
-    form1->document().SnapshotPending = true;
-    form1->document().ResizeApplied = true;
+    form1->document().markEdited();
+    form1->document().markResized();
     form2->ProgressBar1()->setValue(50);
     form1->reload_Click();
     EXPECT_EQ(form1->picture(), capture);
     EXPECT_EQ(form1->history().count(), 1);
-    EXPECT_FALSE(form1->document().SnapshotPending);
-    EXPECT_FALSE(form1->document().ResizeApplied);
+    EXPECT_FALSE(form1->document().editPending());
+    EXPECT_FALSE(form1->document().resized());
     EXPECT_EQ(form2->ProgressBar1()->value(), 0);
     // 428 × 382 asked, the width bounded by the minimum.
     EXPECT_EQ(form1->size(), QSize(434, 382));

@@ -32,7 +32,7 @@ TEST_F(Resize, NewSizesAndWindowFitting)
         {3, 1, 2, {2, 1}, {434, 380}},
     };
     for (const Case& c : cases) {
-        form1->document().ResizeApplied = false;
+        form1->document().forgetResize();
         fakes.dialogs.messages.clear();
         Load(c.w, c.h);
         const Bitmap before = form1->picture();
@@ -57,7 +57,7 @@ TEST_F(Resize, SameWidthTwiceResizesOnceUntilTheNextCapture)
     EXPECT_EQ(form1->history().count(), 2);
     // After a new capture the same width runs again, even at the same size:
     // resampling to the same size shifts the picture by half a pixel.
-    form1->document().ResizeApplied = false;
+    form1->document().forgetResize();
     const Bitmap before = form1->picture();
     form1->Redimen1Click();
     EXPECT_EQ(form1->history().count(), 3);

@@ -64,7 +64,7 @@ TEST_F(TextTool, OkAndEnterPlaceTheLabelAtThePointer)
     for (bool enter : {false, true}) {
         form1->Texte1Click();
         form4->Edit1()->setText(enter ? QStringLiteral("Entrée") : QStringLiteral("Bonjour"));
-        form1->document().SnapshotPending = false;
+        form1->document().forgetEdit();
         QCursor::setPos(form1->mapToGlobal(QPoint(200, 150)));
         if (enter)
             QTest::keyClick(form4->Edit1(), Qt::Key_Return);
@@ -78,7 +78,7 @@ TEST_F(TextTool, OkAndEnterPlaceTheLabelAtThePointer)
         EXPECT_EQ(label->cursor().shape(), Qt::SizeAllCursor);
         EXPECT_TRUE(Shape1(*form1)->isVisible());
         EXPECT_EQ(Shape1(*form1)->geometry(), label->geometry());
-        EXPECT_TRUE(form1->document().SnapshotPending);
+        EXPECT_TRUE(form1->document().editPending());
     }
     // The text field keeps its content.
     EXPECT_EQ(form4->Edit1()->text(), QStringLiteral("Entrée"));
@@ -167,13 +167,13 @@ TEST_F(TextTool, DoubleClickDrawsTheCurrentTextWhereTheLabelIs)
     const QPoint at = label->pos() - form1->Image1()->pos();
     // Edited again without confirming: the edited text is drawn.
     form4->Edit1()->setText(QStringLiteral("WWWW"));
-    form1->document().SnapshotPending = false;
+    form1->document().forgetEdit();
 
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_FALSE(label->isVisible());
     EXPECT_FALSE(Shape1(*form1)->isVisible());
     EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_TRUE(form1->document().SnapshotPending);
+    EXPECT_TRUE(form1->document().editPending());
 
     // The same text drawn on its own, with no background.
     Bitmap expected = white;
