@@ -31,13 +31,14 @@ unfortified=()
 while IFS= read -r -d '' f; do
   file -b "$f" | grep -q '^ELF' || continue
   # The text module copies only buffers whose sizes are known at run time
-  # (memcpy, memmove, memset): nothing the fortified versions can check.
-  case $f in */ekranix-text.so) unfortified+=("$f") ;; *) elves+=("$f") ;; esac
+  # (memcpy, memmove, memset): nothing the fortified versions can check;
+  # KWin's module the same (its lintian tag is overridden, saying so).
+  case $f in */ekranix-text.so | */ekranix-kwin.so) unfortified+=("$f") ;; *) elves+=("$f") ;; esac
 done < <(find "$E2E_TMP/unpacked" -type f -print0)
 [ ${#elves[@]} -ge 2 ] || fail "hardening-check: only ${#elves[@]} ELF files in the package"
 # Control-flow marking aside: Debian 12's C start-up files (crti.o) carry
 # none, so no program linked there has it, whatever its own objects hold.
 report=$(hardening-check --nocfprotection "${elves[@]}" 2>&1) || fail "hardening-check: $report"
-[ ${#unfortified[@]} = 1 ] || fail "no text module in the package"
+[ ${#unfortified[@]} = 2 ] || fail "no text or KWin module in the package: ${unfortified[*]}"
 report=$(hardening-check --nocfprotection --nofortify "${unfortified[@]}" 2>&1) || fail "hardening-check: $report"
 echo "debian hardening: ok"
