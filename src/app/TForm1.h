@@ -133,6 +133,18 @@ public:
     const SnapshotHistory& history() const { return document_.history(); }
     // Makes bitmap the picture (the display takes its size).
     void SetPicture(const Bitmap& bitmap);
+    // Makes bitmap the picture with the window fitted around it, as
+    // "Recharger" and "Redimensionner" do: a narrow picture takes the small
+    // window, smallHeight high (its box first put back where the design has
+    // it when placesSmallBox); a wider one the client size of the picture
+    // plus the margins, marginHeight below, the box following the picture;
+    // the work area when that does not fit.
+    struct PictureFitting {
+        int smallHeight;
+        int marginHeight;
+        bool placesSmallBox;
+    };
+    void ShowFitted(const Bitmap& bitmap, const PictureFitting& fitting);
     // A picture given at start (ekranix -e): shown whole, without scroll
     // bars where the screen allows, as the first snapshot and the one
     // "Recharger" goes back to.

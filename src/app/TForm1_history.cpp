@@ -39,6 +39,26 @@ void TForm1::Rfaire1Click()
     document_.redo();
 }
 
+void TForm1::ShowFitted(const Bitmap& bitmap, const PictureFitting& fit)
+{
+    const QSize shown = ShownSize(bitmap);
+    const int w = shown.width(), h = shown.height();
+    using namespace fitting;
+    if (w < kMinFittedWidth) {
+        if (fit.placesSmallBox)
+            SetScrollBoxAutoSize(false);
+        SetClientSize(kSmallWidth, fit.smallHeight);
+        if (fit.placesSmallBox)
+            SetScrollBoxBounds(kSmallBoxLeft, kSmallBoxTop, kSmallBoxWidth, kSmallBoxHeight);
+        SetPicture(bitmap);
+    } else if (FitClientSize(w + kMarginWidth, h + fit.marginHeight)) {
+        SetPicture(bitmap);
+        SetScrollBoxAutoSize(true);
+    } else {
+        SetPicture(bitmap);
+    }
+}
+
 void TForm1::reload_Click()
 {
     if (history().count() == 1)
@@ -55,20 +75,7 @@ void TForm1::reload_Click()
         return;
     }
     const Bitmap loaded = LoadBmpFile(source);
-    const QSize shown = ShownSize(loaded);
-    const int w = shown.width(), h = shown.height();
-    using namespace fitting;
-    if (w < kMinFittedWidth) {
-        SetScrollBoxAutoSize(false);
-        SetClientSize(kSmallWidth, kSmallHeight);
-        SetScrollBoxBounds(kSmallBoxLeft, kSmallBoxTop, kSmallBoxWidth, kSmallBoxHeight);
-        SetPicture(loaded);
-    } else if (FitClientSize(w + kMarginWidth, h + kMarginHeight)) {
-        SetPicture(loaded);
-        SetScrollBoxAutoSize(true);
-    } else {
-        SetPicture(loaded);
-    }
+    ShowFitted(loaded, {fitting::kSmallHeight, fitting::kMarginHeight, true});
     WriteBmpFile(picture(), dir + "ekranix.bmp");
     PushSnapshot();
     document_.forgetEdit();

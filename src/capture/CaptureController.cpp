@@ -36,15 +36,24 @@ using FitRule = CaptureRule::Fit;
 // One row per command, in CaptureCommand's order.
 constexpr CaptureRule kCaptureRules[] = {
     // Desktop: the window fills the work area.
-    {true, false, Delay::Always, FitRule::WorkArea, 0, 0, false, false, true},
+    {.hidesDelayPanel = true, .delay = Delay::Always, .fit = FitRule::WorkArea, .showsBeforeTaking = true},
     // Window: fitted and centred, the small window also at exactly the fitted width.
-    {true, true, Delay::Always, FitRule::Picture, fitting::kMinFittedWidth, fitting::kSmallHeightShort, true, true,
-     false},
+    {.hidesDelayPanel = true,
+     .centresBeforeGrab = true,
+     .delay = Delay::Always,
+     .fit = FitRule::Picture,
+     .smallUpTo = fitting::kMinFittedWidth,
+     .smallHeight = fitting::kSmallHeightShort,
+     .centresFitted = true,
+     .screenWide = true},
     // Memorised zone: the window keeps its size; the box fills it and scrolls.
-    {false, false, Delay::WithPointerOnly, FitRule::KeepSize, 0, 0, false, false, false},
+    {.delay = Delay::WithPointerOnly, .fit = FitRule::KeepSize},
     // Zone chosen on the frozen screen: fitted where it is.
-    {true, false, Delay::Always, FitRule::Picture, fitting::kMinFittedWidth - 1, fitting::kSmallHeight, false, false,
-     false},
+    {.hidesDelayPanel = true,
+     .delay = Delay::Always,
+     .fit = FitRule::Picture,
+     .smallUpTo = fitting::kMinFittedWidth - 1,
+     .smallHeight = fitting::kSmallHeight},
 };
 
 const CaptureRule& RuleOf(CaptureCommand command) { return kCaptureRules[static_cast<int>(command)]; }
@@ -93,6 +102,23 @@ bool CaptureController::OnTheFlyResize(Bitmap& bitmap)
     return true;
 }
 
+void CaptureController::Prepare(const CaptureRule& rule)
+{
+    form_.HideForGrab();
+    form_.document().forgetResize();
+    if (rule.centresBeforeGrab)
+        form_.CenterMainWindow();
+    if (rule.hidesDelayPanel)
+        form_.Panel_tempo()->hide();
+    if (rule.delay == Delay::Always) {
+        CaptureDelay();
+    } else {
+        host_.services.pause.pause(50);
+        if (form_.Button("Insere_curseur")->isChecked())
+            CaptureDelay();
+    }
+}
+
 void CaptureController::Capture(CaptureCommand command, const Grab& grab)
 {
     const CaptureRule& rule = RuleOf(command);
@@ -100,19 +126,7 @@ void CaptureController::Capture(CaptureCommand command, const Grab& grab)
     std::unique_ptr<Bitmap> grabbed;
     {
         const ShowAgain showAgain{&form_}; // also when the grab fails
-        form_.HideForGrab();
-        form_.document().forgetResize();
-        if (rule.centresBeforeGrab)
-            form_.CenterMainWindow();
-        if (rule.hidesDelayPanel)
-            form_.Panel_tempo()->hide();
-        if (rule.delay == Delay::Always) {
-            CaptureDelay();
-        } else {
-            host_.services.pause.pause(50);
-            if (form_.Button("Insere_curseur")->isChecked())
-                CaptureDelay();
-        }
+        Prepare(rule);
         {
             const CaptureTurn turn;
             GrabBuffer = grab();
@@ -236,13 +250,8 @@ void CaptureController::Zone()
             }
         }
     } restore{this, overlayShown};
-    const CaptureRule& rule = RuleOf(CaptureCommand::Zone);
     ScreenSource& screen = host_.services.screen;
-    form_.HideForGrab();
-    form_.document().forgetResize();
-    if (rule.hidesDelayPanel)
-        form_.Panel_tempo()->hide();
-    CaptureDelay();
+    Prepare(RuleOf(CaptureCommand::Zone));
     // Every screen, a zone may lie on any of them or across them; where
     // the frozen picture lies is kept for the cut.
     {

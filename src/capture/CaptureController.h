@@ -34,21 +34,21 @@ struct CaptureHost {
 struct CaptureRule {
     enum class Delay { Always, WithPointerOnly }; // the memorised zone waits only for the pointer
     enum class Fit { WorkArea, KeepSize, Picture };
-    bool hidesDelayPanel;
-    bool centresBeforeGrab;
-    Delay delay;
-    Fit fit;
+    bool hidesDelayPanel = false;
+    bool centresBeforeGrab = false;
+    Delay delay = Delay::Always;
+    Fit fit = Fit::KeepSize;
     // Fit::Picture: a picture at most this wide takes the small window (the
     // window capture also at exactly the fitted width, as it always did),
     // smallHeight high; a fitted window is centred when centresFitted.
-    int smallUpTo;
-    int smallHeight;
-    bool centresFitted;
+    int smallUpTo = 0;
+    int smallHeight = 0;
+    bool centresFitted = false;
     // A picture as wide as the screen fills the work area, the box shorter.
-    bool screenWide;
+    bool screenWide = false;
     // The window comes back before it takes the picture, which it then
     // shows whatever happened to its working file.
-    bool showsBeforeTaking;
+    bool showsBeforeTaking = false;
 };
 
 enum class CaptureCommand { Desktop, Window, MemorisedZone, Zone };
@@ -77,6 +77,8 @@ public:
 
 private:
     using Grab = std::function<std::unique_ptr<Bitmap>()>;
+    // The frame's first half, before the grab: the window hidden, the delay.
+    void Prepare(const CaptureRule& rule);
     // Hides the window, waits, grabs, then takes the picture.
     void Capture(CaptureCommand command, const Grab& grab);
     // Working file, resize, fitting, picture, snapshot; false when the

@@ -62,18 +62,8 @@ void TForm1::Redimen1Click()
         },
         [&] {
             picture() = Bitmap();
-            const QSize shown = ShownSize(loaded);
-            const int w = shown.width(), h = shown.height();
-            using namespace fitting;
-            if (w < kMinFittedWidth) {
-                SetClientSize(kSmallWidth, kSmallHeightShort);
-                SetPicture(loaded);
-            } else if (FitClientSize(w + kMarginWidth, h + kResizeMarginHeight)) {
-                SetPicture(loaded);
-                SetScrollBoxAutoSize(true);
-            } else {
-                SetPicture(loaded);
-            }
+            // The box is already off auto-size: left where it is.
+            ShowFitted(loaded, {fitting::kSmallHeightShort, fitting::kResizeMarginHeight, false});
             WriteBmpFile(picture(), file);
         });
 }
