@@ -284,4 +284,27 @@ private:
     std::string home_;
 };
 
+// A window of a new connection made the owner of the selection name, the
+// server having seen it; the window owns it until the connection closes.
+// nullptr when the server cannot be reached.
+inline xcb_connection_t* OwnSelection(const XServer& server, const char* name)
+{
+    xcb_connection_t* c = server.connect();
+    if (!c)
+        return nullptr;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
+    std::free(atom);
+    return c;
+}
+
 } // namespace ekx::testing

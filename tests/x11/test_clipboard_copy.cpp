@@ -3,6 +3,7 @@
 // (ImageMagick decodes it) while we own the clipboard, and again from our
 // helper process once we have let it go, as when the program quits; with a
 // clipboard manager running, Qt's own hand-over is left to do it.
+#include "QtOnServer.h"
 #include "XServer.h"
 
 #include "app/EkranixApplication.h"
@@ -62,16 +63,11 @@ TEST(ClipboardCopy, ReadBackWhileOursAndAfterWeLetGo)
 {
     XServer server;
     ASSERT_TRUE(server.running());
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     TempDir runtime, files;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
+    UseServer(server, runtime.path(), files.path());
 
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    EkranixApplication app(argc, argv);
+    TestArgs args;
+    EkranixApplication app(args.argc, args.argv);
     FakeServices fakes;
     QtClipboard clipboard;
     TForm1 form1(Services{fakes.screen, fakes.dialogs, fakes.pause, fakes.shell, clipboard});
@@ -91,19 +87,8 @@ TEST(ClipboardCopy, ReadBackWhileOursAndAfterWeLetGo)
     // A clipboard manager will take it from Qt: no helper of ours then.
     const std::string helper = EKRANIX_BINARY_DIR "/src/ekranix";
     {
-        xcb_connection_t* c = server.connect();
+        xcb_connection_t* c = OwnSelection(server, "CLIPBOARD_MANAGER");
         ASSERT_NE(c, nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        const char* manager = "CLIPBOARD_MANAGER";
-        auto* atom = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(manager)), manager), nullptr);
-        ASSERT_NE(atom, nullptr);
-        xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        std::free(atom);
         EXPECT_TRUE(clipboard.keepAfterQuit(helper));
         QCoreApplication::processEvents();
         EXPECT_TRUE(QGuiApplication::clipboard()->ownsClipboard());

@@ -42,17 +42,8 @@ void Save(const std::string& path, const std::string& bytes)
 // connection stays open (and the window the owner) until the server goes.
 void TakeSelection(const XServer& server, const char* name)
 {
-    xcb_connection_t* c = server.connect();
+    xcb_connection_t* c = ekx::testing::OwnSelection(server, name);
     ASSERT_NE(c, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t w = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    ASSERT_NE(atom, nullptr);
-    xcb_set_selection_owner(c, w, atom->atom, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
-    std::free(atom);
     static std::vector<xcb_connection_t*> kept;
     kept.push_back(c);
 }

@@ -4,6 +4,7 @@
 // format and a width chosen, closed with "Ok", the file written; who has
 // the keyboard after the menu's shortcut and after the folder chooser; the
 // zone overlay over an open settings window.
+#include "QtOnServer.h"
 #include "XServer.h"
 #include "XWindows.h"
 
@@ -62,16 +63,11 @@ TEST(SettingsWindow, ClickedThroughOnARealDesktop)
     XServer server;
     ASSERT_TRUE(server.running());
     ASSERT_TRUE(server.startWindowManager());
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     TempDir runtime, files;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
+    UseServer(server, runtime.path(), files.path());
 
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    EkranixApplication app(argc, argv);
+    TestArgs args;
+    EkranixApplication app(args.argc, args.argv);
     {
         FakeServices fakes;
         TForm1 form1(fakes.services());
@@ -115,11 +111,8 @@ protected:
     {
         ASSERT_TRUE(server.running());
         ASSERT_TRUE(server.startWindowManager());
-        ::setenv("DISPLAY", server.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
-        app = std::make_unique<EkranixApplication>(argc, argv);
+        UseServer(server, runtime.path(), files.path());
+        app = std::make_unique<EkranixApplication>(args.argc, args.argv);
         form1 = std::make_unique<TForm1>(Services{fakes.screen, dialogs, fakes.pause, fakes.shell, fakes.clipboard});
         form3 = std::make_unique<TForm3>(form1.get());
         form5 = std::make_unique<TForm5>(form1.get(), files / "Ekranix.ini");
@@ -137,9 +130,7 @@ protected:
 
     XServer server;
     TempDir runtime, files;
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[2] = {name, nullptr};
+    TestArgs args;
     std::unique_ptr<EkranixApplication> app;
     FakeServices fakes;
     QtDialogs dialogs;
@@ -268,15 +259,10 @@ TEST(ZoneOverlay, CoversTheSettingsWindow)
 {
     XServer server;
     ASSERT_TRUE(server.running());
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     TempDir runtime, files;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", files.path().c_str(), 1);
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    EkranixApplication app(argc, argv);
+    UseServer(server, runtime.path(), files.path());
+    TestArgs args;
+    EkranixApplication app(args.argc, args.argv);
     {
         FakeServices fakes;
         fakes.screen.screen = Bitmap(1280, 1024);

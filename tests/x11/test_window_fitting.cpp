@@ -2,6 +2,7 @@
 // The main window's fitting and stacking under a real window manager: the
 // frame openbox puts around us must count whatever the timing of its
 // reparenting, and switching stay-on-top while hidden must keep our window.
+#include "QtOnServer.h"
 #include "XServer.h"
 
 #include "app/EkranixApplication.h"
@@ -92,10 +93,7 @@ protected:
     {
         ASSERT_TRUE(server.running());
         ASSERT_TRUE(server.startWindowManager());
-        ::setenv("DISPLAY", server.display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", runtime.path().c_str(), 1);
+        UseServer(server, runtime.path(), runtime.path());
         c = server.connect();
         ASSERT_NE(c, nullptr);
     }
@@ -107,14 +105,12 @@ protected:
     XServer server{1280, 1024};
     TempDir runtime;
     xcb_connection_t* c = nullptr;
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[2] = {name, nullptr};
+    TestArgs args;
 };
 
 TEST_F(WindowFitting, DesktopCaptureFillsTheWorkAreaWhateverTheFrameTiming)
 {
-    EkranixApplication app(argc, argv);
+    EkranixApplication app(args.argc, args.argv);
     FakeServices fakes;
     fakes.screen.screen = Bitmap(1280, 1024);
     TForm1 form1(fakes.services());
@@ -140,7 +136,7 @@ TEST_F(WindowFitting, DesktopCaptureFillsTheWorkAreaWhateverTheFrameTiming)
 
 TEST_F(WindowFitting, CancelledZoneGivesTheOuterSizeWhetherTheFrameIsKnownOrNot)
 {
-    EkranixApplication app(argc, argv);
+    EkranixApplication app(args.argc, args.argv);
     FakeServices fakes;
     fakes.screen.screen = Bitmap(1280, 1024);
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -165,7 +161,7 @@ TEST_F(WindowFitting, CancelledZoneGivesTheOuterSizeWhetherTheFrameIsKnownOrNot)
 // the window still learns the frame it will get (not zeros).
 TEST_F(WindowFitting, HiddenBeforeItsFirstMapTheWindowStillLearnsItsFrame)
 {
-    EkranixApplication app(argc, argv);
+    EkranixApplication app(args.argc, args.argv);
     FakeServices fakes;
     fakes.screen.screen = Bitmap(1280, 1024);
     // Hidden at several moments of the window manager's first map; asked
@@ -206,7 +202,7 @@ TEST_F(WindowFitting, HiddenBeforeItsFirstMapTheWindowStillLearnsItsFrame)
 
 TEST_F(WindowFitting, StayOnTopSwitchedWhileHiddenKeepsTheNativeWindow)
 {
-    EkranixApplication app(argc, argv);
+    EkranixApplication app(args.argc, args.argv);
     FakeServices fakes;
     TForm1 form1(fakes.services());
     form1.show();
