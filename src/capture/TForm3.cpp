@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,34 @@ namespace {
 
 constexpr Qt::WindowFlags kOverlayFlags =
     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+
+// Qt's Wayland plugin acknowledges a configure that leaves the window's
+// size as it is (a full-screen window already the output's size) without
+// committing anything; sway waits for that commit before it puts the
+// overlay on the screen, until its wait runs out (200 ms per change), and
+// meanwhile the pointer's presses go to what lies under it, the frozen
+// picture looking just like it. Every configure reports the window's
+// states: repainted then, the window commits the acknowledgement at once.
+class RepaintOnConfigure : public QObject {
+public:
+    static constexpr const char* kName = "repaintOnConfigure";
+    RepaintOnConfigure(QWindow* window, QWidget* widget) : QObject(window), widget_(widget)
+    {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange)
+            widget_->update();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
 
 } // namespace
 
@@ -165,6 +194,10 @@ void TForm3::ShowPanes(const std::vector<ScreenInPicture>& screens)
         window->setScreen(screen);
         window->setGeometry(screen->geometry());
         window->showFullScreen();
+        QWindow* handle = window->windowHandle();
+        const QLatin1String name(RepaintOnConfigure::kName);
+        if (handle && !handle->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+            new RepaintOnConfigure(handle, window);
     };
     otherWindows_.clear();
     for (std::size_t i = 0; i < screens.size(); ++i) {

@@ -84,6 +84,8 @@ zone=$!
 until_true -s 10 eval 'id=$(DISPLAY=$xdisplay xdotool search --onlyvisible --pid "$zone" 2>/dev/null | head -1) && [ -n "$id" ]'
 sleep 0.5
 DISPLAY=$xdisplay xdotool mousemove 50 60 mousedown 1 mousemove 150 110 mousemove 250 160 mouseup 1
+until_true -s 10 gone "$zone"
+kill "$zone" 2>/dev/null
 wait "$zone"; echo "$?" >"$T/zone.status"
 
 # The window's desktop capture, the window on Xwayland (Qt's X11 plugin) so
@@ -126,6 +128,21 @@ kill "$zone"; wait "$zone" 2>/dev/null
 # And a zone dragged on it is grim's crop: the pointer, a virtual pointer
 # device of the compositor's, is there before the program starts (Qt takes
 # the seat's pointer when it connects), its cursor out of the zone.
+# drag PID W H X1 Y1 X2 Y2: the left button dragged by that pointer (fd 3)
+# on a W x H layout until the program ends. sway's tree shows a window full
+# screen as soon as it asks to be, but sway sends it the pointer only once
+# it has put it on the screen: a press before goes to the desktop beneath,
+# which the frozen picture looks just like, and the program rightly waits
+# for a drag of its own. So the drag is made again, five times at most.
+drag() {
+  local pid=$1 w=$2 h=$3
+  for _ in 1 2 3 4 5; do
+    printf '%s\n' "move $4 $5 $w $h" press "move $(($4 + ($6 - $4) / 2)) $(($5 + ($7 - $5) / 2)) $w $h" \
+      "move $6 $7 $w $h" release >&3
+    until_true -s 3 gone "$pid" && return 0
+  done
+  return 1
+}
 mkfifo "$T/pointer.fifo"
 "$T/bin/wayland-pointer" <"$T/pointer.fifo" >"$T/pointer.out" 2>"$T/pointer.err" &
 pointer=$!
@@ -139,9 +156,8 @@ run pointer env PATH="$T/spy:$PATH" "$binary" -f -p -o "$T/pointer.png"
 "$binary" -s -o "$T/native-zone.png" >"$T/native-zone.out" 2>"$T/native-zone.err" &
 zone=$!
 until_true -s 10 eval 'swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $zone,"'
-printf '%s\n' "move 50 60 640 480" press "move 150 110 640 480" "move 250 160 640 480" release >&3
+drag "$zone" 640 480 50 60 250 160
 exec 3>&-
-until_true -s 10 gone "$zone"
 kill "$zone" 2>/dev/null
 wait "$zone"; echo "$?" >"$T/native-zone.status"
 wait "$pointer"
@@ -226,9 +242,7 @@ zone() { # name, the layout's logical W H, from X Y to X Y on it
   # tile would take the press on its title bar.
   until_true -s 10 eval '[ "$(swaymsg -t get_tree 2>/dev/null \
     | jq "[.. | objects | select(.pid == $pid and .fullscreen_mode == 1)] | length")" = 2 ]'
-  printf '%s\n' "move $4 $5 $2 $3" press "move $(($4 + ($6 - $4) / 2)) $(($5 + ($7 - $5) / 2)) $2 $3" \
-    "move $6 $7 $2 $3" release >&3
-  until_true -s 10 gone "$pid"
+  drag "$pid" "$2" "$3" "$4" "$5" "$6" "$7"
   kill "$pid" 2>/dev/null
   wait "$pid"; echo "$?" >"$T/zone-$1.status"
 }
@@ -237,12 +251,16 @@ swaymsg output HEADLESS-2 mode 400x300 pos 640 100 scale 2 >/dev/null
 # The compositor draws the pointer into every picture: out of the zones.
 echo "move 5 470 840 480" >&3
 screens mixed
-# A zone dragged on two outputs does not end in this session yet (the
-# capture is still waiting after the release): those cases come back once
-# that is mended.
+# On the output at scale 2, on the one at scale 1, and from the one to the other.
+zone mixed-fine 840 480 660 120 760 200
+zone mixed-coarse 840 480 50 60 250 160
+zone mixed-seam 840 480 600 200 700 220
 swaymsg output HEADLESS-1 scale 2 pos 200 50 >/dev/null
 swaymsg output HEADLESS-2 pos 0 0 >/dev/null
 screens double
+# On the output that is not the primary, and from it to the primary.
+zone double-other 520 290 20 20 120 90
+zone double-seam 520 290 150 100 300 200
 exec 3>&-
 wait "$dragger"
 EOF
@@ -318,6 +336,25 @@ for p in mixed double; do
   same "$T/all-$p.png" "$T/grim-$p.ppm"
 done
 
+# Zones on two outputs: grim's whole picture cut where they lie; on the
+# output at the coarser scale, in its own device pixels (the mean of the
+# picture's enlarged pixels over each).
+zone_is() { # name, then what ImageMagick makes of grim's picture
+  local name=$1 diff
+  shift
+  status "zone-$name" 0
+  convert "$@" "PNG24:$T/want-$name.png"
+  diff=$(compare -metric AE -fuzz 2% "$T/zone-$name.png" "$T/want-$name.png" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "zone $name differs from grim's picture in $diff pixels"
+}
+zone_is mixed-fine "$T/grim-mixed.ppm" -crop 200x160+1320+240 +repage
+zone_is mixed-coarse "$T/grim-mixed.ppm" -crop 400x200+100+120 +repage -scale 50%
+zone_is mixed-seam "$T/grim-mixed.ppm" -crop 200x40+1200+400 +repage
+zone_is double-other "$T/grim-double.ppm" -crop 200x140+40+40 +repage
+zone_is double-seam "$T/grim-double.ppm" -crop 300x200+300+200 +repage
+for name in mixed-fine mixed-seam double-other double-seam; do # exactly grim's pixels there
+  same "$T/zone-$name.png" "$T/want-$name.png"
+done
 
 for case in noportal noportal-screen nobus; do
   status $case 2
