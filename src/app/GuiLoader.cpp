@@ -4,9 +4,6 @@
 #include "core/Errors.h"
 #include "core/ProgramModule.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace ekx {
 
 namespace {
@@ -25,12 +22,6 @@ GuiEntry* LoadEntry()
 }
 
 } // namespace
-
-std::string ExecutablePath()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
 
 LoadedGui::~LoadedGui()
 {

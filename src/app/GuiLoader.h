@@ -7,8 +7,6 @@
 
 namespace ekx {
 
-// Our own executable's path, from /proc.
-std::string ExecutablePath();
 
 // The windows' module, loaded on first use from where our own executable
 // lies, never from a search path; throws Error when it cannot be. Whoever

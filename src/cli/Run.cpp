@@ -19,6 +19,7 @@
 #include "core/platform/PictureScreenSource.h"
 #include "core/platform/Session.h"
 #include "core/text/TextRecognition.h"
+#include "platform/linux/DetachedProcess.h"
 #include "platform/wayland/WaylandRoute.h"
 #include "platform/wlroots/WlCopy.h"
 #include "platform/x11/ClipboardServer.h"

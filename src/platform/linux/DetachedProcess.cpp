@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,6 +15,12 @@
 #include <unistd.h>
 
 namespace ekx {
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
 
 UniqueFd MemoryFileWith(const char* name, const std::vector<std::uint8_t>& bytes)
 {

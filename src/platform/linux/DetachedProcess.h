@@ -10,6 +10,9 @@
 
 namespace ekx {
 
+// Our own executable's path, from /proc; empty when /proc cannot tell.
+std::string ExecutablePath();
+
 // A memory file holding bytes, read from its start; none when it cannot be made.
 UniqueFd MemoryFileWith(const char* name, const std::vector<std::uint8_t>& bytes);
 
