@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace ekx {
@@ -28,25 +29,86 @@ void FillRect(Bitmap& picture, const Rect& r, std::uint8_t b, std::uint8_t g, st
     }
 }
 
-// Each block takes the rounded mean of its own pixels; the blocks start at
-// the zone's top left corner, and the last ones of a row or column are cut
-// by the zone's edge.
+// The mean colour of the pixels of row y from left to right (excluded),
+// one per channel, in mean; false where the row or the span lies off
+// the picture.
+bool RowMean(const Bitmap& picture, int y, int left, int right, double mean[3])
+{
+    left = std::max(left, 0);
+    right = std::min(right, picture.width());
+    if (y < 0 || y >= picture.height() || left >= right)
+        return false;
+    std::uint64_t total[3] = {0, 0, 0};
+    const std::uint8_t* p = picture.scanLine(y) + 3 * left;
+    for (int x = left; x < right; ++x, p += 3)
+        for (int c = 0; c < 3; ++c)
+            total[c] += p[c];
+    for (int c = 0; c < 3; ++c)
+        mean[c] = double(total[c]) / (right - left);
+    return true;
+}
+
+bool ColumnMean(const Bitmap& picture, int x, int top, int bottom, double mean[3])
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, picture.height());
+    if (x < 0 || x >= picture.width() || top >= bottom)
+        return false;
+    std::uint64_t total[3] = {0, 0, 0};
+    for (int y = top; y < bottom; ++y)
+        for (int c = 0; c < 3; ++c)
+            total[c] += picture.scanLine(y)[3 * x + c];
+    for (int c = 0; c < 3; ++c)
+        mean[c] = double(total[c]) / (bottom - top);
+    return true;
+}
+
+// A small shade per block, from its place alone: the mosaic looks
+// pixelated without telling anything.
+int Shade(int column, int row, const Rect& zone)
+{
+    std::uint32_t h = std::uint32_t(column) * 0x9E3779B1u ^ std::uint32_t(row) * 0x85EBCA77u
+                      ^ std::uint32_t(zone.left) * 0xC2B2AE3Du ^ std::uint32_t(zone.top) * 0x27D4EB2Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return int(h % 25u) - 12;
+}
+
+// A pixelated zone carries nothing of what it covers, not even how much ink
+// there was: each block takes the colours found just outside the zone, on
+// its four sides beside the block (the nearer side weighing more), and a
+// shade from its place. Pixelating every candidate text gives the same
+// picture for all, so the blocks cannot be matched back. Blocks start at
+// the zone's top left corner, the last of a row or column cut by its edge.
 void Pixelate(Bitmap& picture, const Rect& zone)
 {
     const int side = PixelBlockSide(zone);
-    for (int top = zone.top; top < zone.bottom; top += side) {
-        for (int left = zone.left; left < zone.right; left += side) {
+    for (int top = zone.top, row = 0; top < zone.bottom; top += side, ++row) {
+        for (int left = zone.left, column = 0; left < zone.right; left += side, ++column) {
             const Rect block{left, top, std::min(left + side, zone.right), std::min(top + side, zone.bottom)};
-            std::uint64_t sum[3] = {0, 0, 0};
-            for (int y = block.top; y < block.bottom; ++y) {
-                const std::uint8_t* p = picture.scanLine(y) + 3 * block.left;
-                for (int x = block.left; x < block.right; ++x, p += 3)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += p[c];
+            const double cx = (block.left + block.right) / 2.0, cy = (block.top + block.bottom) / 2.0;
+            double colour[3] = {0, 0, 0}, weights = 0;
+            const auto add = [&](bool found, const double edge[3], double distance) {
+                if (!found)
+                    return;
+                const double w = 1.0 / std::max(distance, 0.5);
+                for (int c = 0; c < 3; ++c)
+                    colour[c] += w * edge[c];
+                weights += w;
+            };
+            double edge[3];
+            add(ColumnMean(picture, zone.left - 1, block.top, block.bottom, edge), edge, cx - zone.left);
+            add(ColumnMean(picture, zone.right, block.top, block.bottom, edge), edge, zone.right - cx);
+            add(RowMean(picture, zone.top - 1, block.left, block.right, edge), edge, cy - zone.top);
+            add(RowMean(picture, zone.bottom, block.left, block.right, edge), edge, zone.bottom - cy);
+            const int shade = Shade(column, row, zone);
+            std::uint8_t out[3];
+            for (int c = 0; c < 3; ++c) {
+                const double base = weights > 0 ? colour[c] / weights : 128.0;
+                out[c] = static_cast<std::uint8_t>(std::clamp(int(std::lround(base)) + shade, 0, 255));
             }
-            const std::uint64_t n = std::uint64_t(block.width()) * std::uint64_t(block.height());
-            auto mean = [n](std::uint64_t s) { return static_cast<std::uint8_t>((s + n / 2) / n); };
-            FillRect(picture, block, mean(sum[0]), mean(sum[1]), mean(sum[2]));
+            FillRect(picture, block, out[0], out[1], out[2]);
         }
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Hiding a zone of a picture before it is shared: a solid fill, or blocks of
-// the zone's own mean colours. The picture's bytes are replaced: nothing of
-// what was under a solid fill survives in the saved or copied picture.
+// Hiding a zone of a picture before it is shared: a solid fill, or blocks
+// coloured from what lies around the zone. The picture's bytes are replaced:
+// nothing of what was under the zone survives in the saved or copied picture.
 #pragma once
 #include "core/Bitmap.h"
 #include "core/Geometry.h"
