@@ -43,6 +43,9 @@ Avant et pendant la capture :
       --hide X,Y,L,H      remplir de noir ce rectangle de la capture, en
                           pixels de la capture avant -w, aussi écrit
                           LxH+X+Y ; se répète
+      --pixelate X,Y,L,H  pixeliser ce rectangle de la même façon : une
+                          mosaïque aux couleurs de ses abords, qui ne
+                          garde rien de ce qu'il couvre ; se répète
       --text              reconnaître le texte de la capture (français,
                           anglais) et l'afficher sur la sortie standard à
                           la place des chemins ; avec -c, le copier dans le
@@ -78,7 +81,8 @@ sans jamais remplacer un fichier (-1, -2... si le nom est pris).
 Le chemin de chaque fichier écrit s'affiche sur la sortie standard (sauf
 avec « -o - »), une ligne par fichier ; un nom qui contient un saut de
 ligne ou un autre caractère de contrôle s'affiche sous la forme $'...'
-du shell. Chaque option à valeur ne se donne qu'une fois, sauf --hide.
+du shell. Chaque option à valeur ne se donne qu'une fois, sauf --hide et
+--pixelate.
 
 Une fois la capture enregistrée ou copiée (sans -e), le bureau l'annonce
 par une notification, avec une vignette, et des boutons pour ouvrir le

@@ -24,7 +24,8 @@ constexpr OptionRow kOptions[] = {
     {"w", "width", "N"},          {"o", "output", "FICHIER"},    {nullptr, "png8", nullptr},
     {nullptr, "png-level", "N"},  {"q", "quality", "N"},         {nullptr, "folder", "DOSSIER"},
     {nullptr, "name", "BASE"},    {"c", "clipboard", nullptr},   {"e", "edit", nullptr},
-    {nullptr, "no-notify", nullptr}, {nullptr, "hide", "X,Y,L,H", true}, {nullptr, "text", nullptr},
+    {nullptr, "no-notify", nullptr}, {nullptr, "hide", "X,Y,L,H", true}, {nullptr, "pixelate", "X,Y,L,H", true},
+    {nullptr, "text", nullptr},
     {"h", "help", nullptr},       {"v", "version", nullptr},
 };
 
@@ -187,14 +188,15 @@ void ParseDestinations(const Given& given, Plan& plan)
     r.clipboard = given.isSet("clipboard");
     r.edit = given.isSet("edit");
     plan.notify = !given.isSet("no-notify");
-    for (const std::string& value : given.values("hide")) {
-        const auto zone = ParseZone(value);
-        if (!zone)
-            throw UsageError("zone invalide " + Quoted(value)
-                             + " après --hide : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en "
-                               "pixels de la capture, largeur et hauteur d'au moins 1.");
-        r.hide.push_back(*zone);
-    }
+    for (const char* option : {"hide", "pixelate"})
+        for (const std::string& value : given.values(option)) {
+            const auto zone = ParseZone(value);
+            if (!zone)
+                throw UsageError("zone invalide " + Quoted(value) + " après --" + option
+                                 + " : X,Y,LARGEUR,HAUTEUR ou LARGEURxHAUTEUR+X+Y attendu, en "
+                                   "pixels de la capture, largeur et hauteur d'au moins 1.");
+            (option[0] == 'h' ? r.hide : r.pixelate).push_back(*zone);
+        }
     r.text = given.isSet("text");
     if (r.text && r.output == "-")
         throw UsageError("--text et -o - écrivent tous deux sur la sortie standard : donnez un fichier à -o.");

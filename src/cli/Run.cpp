@@ -273,10 +273,13 @@ int Run(int argc, char** argv, const Plan& plan)
     // Hidden before anything leaves the program, the text included, and
     // before the resize: the zones are the captured picture's own pixels, as
     // measured on the screen, and nothing of them is left to be scaled.
+    // The black zones first: a mosaic next to one then takes black from it,
+    // never what it covered.
     std::vector<std::string> notes;
-    std::vector<Rect> hidden;
+    std::vector<Rect> hidden, pixelated;
     try {
         hidden = ZonesOnCapture(r.hide, picture->width(), picture->height(), notes);
+        pixelated = ZonesOnCapture(r.pixelate, picture->width(), picture->height(), notes, "--pixelate");
     } catch (const Error& e) {
         throw UsageError(e.what());
     }
@@ -284,6 +287,7 @@ int Run(int argc, char** argv, const Plan& plan)
         Note(note);
     for (const Rect& zone : hidden)
         HideZone(*picture, zone, HideKind::Black);
+    PixelateZones(*picture, pixelated);
     if (r.width > 0)
         ResizeToWidth(*picture, r.width);
     const RecognizedText text = r.text ? ReadCaptureText(*picture) : RecognizedText{};

@@ -29,37 +29,34 @@ void FillRect(Bitmap& picture, const Rect& r, std::uint8_t b, std::uint8_t g, st
     }
 }
 
-// The mean colour of the pixels of row y from left to right (excluded),
-// one per channel, in mean; false where the row or the span lies off
-// the picture.
-bool RowMean(const Bitmap& picture, int y, int left, int right, double mean[3])
+bool Inside(const std::vector<Rect>& zones, int x, int y)
 {
-    left = std::max(left, 0);
-    right = std::min(right, picture.width());
-    if (y < 0 || y >= picture.height() || left >= right)
-        return false;
-    std::uint64_t total[3] = {0, 0, 0};
-    const std::uint8_t* p = picture.scanLine(y) + 3 * left;
-    for (int x = left; x < right; ++x, p += 3)
-        for (int c = 0; c < 3; ++c)
-            total[c] += p[c];
-    for (int c = 0; c < 3; ++c)
-        mean[c] = double(total[c]) / (right - left);
-    return true;
+    for (const Rect& z : zones)
+        if (x >= z.left && x < z.right && y >= z.top && y < z.bottom)
+            return true;
+    return false;
 }
 
-bool ColumnMean(const Bitmap& picture, int x, int top, int bottom, double mean[3])
+// The mean colour, one value per channel, of count pixels from (x, y) on in
+// steps of (dx, dy), leaving out those off the picture or in a zone being
+// hidden; false when none is left.
+bool EdgeMean(const Bitmap& picture, int x, int y, int dx, int dy, int count, const std::vector<Rect>& hidden,
+              double mean[3])
 {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, picture.height());
-    if (x < 0 || x >= picture.width() || top >= bottom)
-        return false;
     std::uint64_t total[3] = {0, 0, 0};
-    for (int y = top; y < bottom; ++y)
+    std::uint64_t n = 0;
+    for (int i = 0; i < count; ++i, x += dx, y += dy) {
+        if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height() || Inside(hidden, x, y))
+            continue;
+        const std::uint8_t* p = picture.scanLine(y) + 3 * x;
         for (int c = 0; c < 3; ++c)
-            total[c] += picture.scanLine(y)[3 * x + c];
+            total[c] += p[c];
+        ++n;
+    }
+    if (n == 0)
+        return false;
     for (int c = 0; c < 3; ++c)
-        mean[c] = double(total[c]) / (bottom - top);
+        mean[c] = double(total[c]) / double(n);
     return true;
 }
 
@@ -75,19 +72,27 @@ int Shade(int column, int row, const Rect& zone)
     return int(h % 25u) - 12;
 }
 
+struct Block {
+    Rect rect;
+    std::uint8_t colour[3];
+};
+
 // A pixelated zone carries nothing of what it covers, not even how much ink
 // there was: each block takes the colours found just outside the zone, on
 // its four sides beside the block (the nearer side weighing more), and a
 // shade from its place. Pixelating every candidate text gives the same
-// picture for all, so the blocks cannot be matched back. Blocks start at
-// the zone's top left corner, the last of a row or column cut by its edge.
-void Pixelate(Bitmap& picture, const Rect& zone)
+// picture for all, so the blocks cannot be matched back. Pixels of other
+// zones being hidden are not used: their secrets would show through. Blocks
+// start at the zone's top left corner, the last of a row or column cut by
+// its edge.
+void AddMosaic(const Bitmap& picture, const Rect& zone, const std::vector<Rect>& hidden, std::vector<Block>& blocks)
 {
     const int side = PixelBlockSide(zone);
     for (int top = zone.top, row = 0; top < zone.bottom; top += side, ++row) {
         for (int left = zone.left, column = 0; left < zone.right; left += side, ++column) {
-            const Rect block{left, top, std::min(left + side, zone.right), std::min(top + side, zone.bottom)};
-            const double cx = (block.left + block.right) / 2.0, cy = (block.top + block.bottom) / 2.0;
+            Block block{{left, top, std::min(left + side, zone.right), std::min(top + side, zone.bottom)}, {}};
+            const Rect& r = block.rect;
+            const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
             double colour[3] = {0, 0, 0}, weights = 0;
             const auto add = [&](bool found, const double edge[3], double distance) {
                 if (!found)
@@ -98,19 +103,24 @@ void Pixelate(Bitmap& picture, const Rect& zone)
                 weights += w;
             };
             double edge[3];
-            add(ColumnMean(picture, zone.left - 1, block.top, block.bottom, edge), edge, cx - zone.left);
-            add(ColumnMean(picture, zone.right, block.top, block.bottom, edge), edge, zone.right - cx);
-            add(RowMean(picture, zone.top - 1, block.left, block.right, edge), edge, cy - zone.top);
-            add(RowMean(picture, zone.bottom, block.left, block.right, edge), edge, zone.bottom - cy);
+            add(EdgeMean(picture, zone.left - 1, r.top, 0, 1, r.height(), hidden, edge), edge, cx - zone.left);
+            add(EdgeMean(picture, zone.right, r.top, 0, 1, r.height(), hidden, edge), edge, zone.right - cx);
+            add(EdgeMean(picture, r.left, zone.top - 1, 1, 0, r.width(), hidden, edge), edge, cy - zone.top);
+            add(EdgeMean(picture, r.left, zone.bottom, 1, 0, r.width(), hidden, edge), edge, zone.bottom - cy);
             const int shade = Shade(column, row, zone);
-            std::uint8_t out[3];
             for (int c = 0; c < 3; ++c) {
                 const double base = weights > 0 ? colour[c] / weights : 128.0;
-                out[c] = static_cast<std::uint8_t>(std::clamp(int(std::lround(base)) + shade, 0, 255));
+                block.colour[c] = static_cast<std::uint8_t>(std::clamp(int(std::lround(base)) + shade, 0, 255));
             }
-            FillRect(picture, block, out[0], out[1], out[2]);
+            blocks.push_back(block);
         }
     }
+}
+
+Rect ClippedTo(const Bitmap& picture, const Rect& zone)
+{
+    return {std::max(zone.left, 0), std::max(zone.top, 0), std::min(zone.right, picture.width()),
+            std::min(zone.bottom, picture.height())};
 }
 
 } // namespace
@@ -119,15 +129,30 @@ void HideZone(Bitmap& picture, Rect zone, HideKind kind)
 {
     if (picture.format() != PixelFormat::pf24bit)
         return;
-    const Rect clipped{std::max(zone.left, 0), std::max(zone.top, 0), std::min(zone.right, picture.width()),
-                       std::min(zone.bottom, picture.height())};
+    const Rect clipped = ClippedTo(picture, zone);
     if (clipped.isEmpty())
         return;
     switch (kind) {
     case HideKind::Black: FillRect(picture, clipped, 0, 0, 0); break;
     case HideKind::White: FillRect(picture, clipped, 255, 255, 255); break;
-    case HideKind::Pixelate: Pixelate(picture, clipped); break;
+    case HideKind::Pixelate: PixelateZones(picture, {zone}); break;
     }
+}
+
+void PixelateZones(Bitmap& picture, const std::vector<Rect>& zones)
+{
+    if (picture.format() != PixelFormat::pf24bit)
+        return;
+    std::vector<Rect> clipped;
+    for (const Rect& zone : zones)
+        if (const Rect c = ClippedTo(picture, zone); !c.isEmpty())
+            clipped.push_back(c);
+    // Every mosaic from the picture as it was, then painted.
+    std::vector<Block> blocks;
+    for (const Rect& zone : clipped)
+        AddMosaic(picture, zone, clipped, blocks);
+    for (const Block& b : blocks)
+        FillRect(picture, b.rect, b.colour[0], b.colour[1], b.colour[2]);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace ekx {
 
@@ -21,6 +22,10 @@ int PixelBlockSide(const Rect& zone);
 // left of it; the blocks of a pixelated zone are those of the clipped zone.
 // A zone outside the picture changes nothing.
 void HideZone(Bitmap& picture, Rect zone, HideKind kind);
+
+// Pixelates several zones at once, each clipped to the picture: no zone's
+// mosaic takes anything from another zone, whatever their order.
+void PixelateZones(Bitmap& picture, const std::vector<Rect>& zones);
 
 // "X,Y,W,H" or "WxH+X+Y"; W and H above 0, X and Y at least 0.
 std::optional<Rect> ParseZone(std::string_view text);

@@ -85,6 +85,17 @@ status=0
 grep -q "hors de la capture (300 × 200 pixels) : rien n'a été écrit" "$E2E_TMP/miss.err" \
   || fail "--hide outside the capture: $(cat "$E2E_TMP/miss.err")"
 [ ! -e "$out/miss.png" ] || fail "--hide outside the capture: a file was written"
+# --pixelate beside --hide: a mosaic where it is asked, the black zone
+# black, the rest as the plain capture.
+run -r 100,50,300,200 -o "$out/plain.png" >/dev/null
+run -r 100,50,300,200 --pixelate 20,30,120,40 --hide 140,30,60,40 -o "$out/pix-a.png" >/dev/null
+[ "$(convert "$out/pix-a.png" -crop 120x40+20+30 +repage -format '%k' info:)" -gt 1 ] \
+  || fail "--pixelate: one flat colour, not a mosaic"
+[ "$(convert "$out/pix-a.png" -crop 60x40+140+30 +repage -format '%[fx:maxima]' info:)" = 0 ] \
+  || fail "--hide beside --pixelate: not black"
+convert "$out/pix-a.png" -fill black -draw 'rectangle 20,30 199,69' "PNG24:$E2E_TMP/pix-rest.png"
+convert "$out/plain.png" -fill black -draw 'rectangle 20,30 199,69' "PNG24:$E2E_TMP/plain-rest.png"
+same_pixels "$E2E_TMP/pix-rest.png" "$E2E_TMP/plain-rest.png"
 # --png-level: each level a valid file of the same pixels, to a file, to
 # standard output and indexed; the level reaches the writer (0 stores).
 for level in 0 1 6 12; do

@@ -125,6 +125,30 @@ TEST(HideZone, PixelatedZoneCarriesNothingOfWhatItCovers)
     }
 }
 
+// Zones pixelated together take nothing from one another: what lies under
+// the second zone does not change the first one's mosaic, which borders it.
+TEST(HideZone, ZonesPixelatedTogetherLeakNothingIntoEachOther)
+{
+    const Bitmap around = Noise(101, 67, 11);
+    const Rect first{10, 10, 40, 30}, second{40, 10, 70, 30}; // side by side
+    const Rect apart{80, 40, 95, 60};
+    Bitmap reference;
+    for (int code : {1234, 9876}) {
+        Bitmap picture = around;
+        DrawCode(picture, second, code);
+        DrawCode(picture, apart, code);
+        PixelateZones(picture, {first, second, apart});
+        if (reference.empty())
+            reference = picture;
+        EXPECT_TRUE(picture == reference) << "code " << code << " shows through";
+    }
+    // Alone, a zone is pixelated as HideZone does it.
+    Bitmap alone = around, single = around;
+    PixelateZones(alone, {first});
+    HideZone(single, first, HideKind::Pixelate);
+    EXPECT_TRUE(alone == single);
+}
+
 // The mosaic takes its colours from the zone's surroundings, give or take
 // a small shade, so that it blends in where it lies.
 TEST(HideZone, PixelatedZoneLooksLikeItsSurroundings)

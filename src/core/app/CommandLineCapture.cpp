@@ -135,7 +135,7 @@ std::optional<Rect> ParseRegion(std::string_view text)
 }
 
 std::vector<Rect> ZonesOnCapture(const std::vector<Rect>& zones, int width, int height,
-                                 std::vector<std::string>& notes)
+                                 std::vector<std::string>& notes, const std::string& option)
 {
     const auto text = [](const Rect& r) {
         return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.width()) + ","
@@ -147,11 +147,11 @@ std::vector<Rect> ZonesOnCapture(const std::vector<Rect>& zones, int width, int 
         const Rect cut{std::max(zone.left, 0), std::max(zone.top, 0), std::min(zone.right, width),
                        std::min(zone.bottom, height)};
         if (cut.isEmpty())
-            throw Error("la zone " + text(zone) + " de --hide est hors de la capture (" + size
+            throw Error("la zone " + text(zone) + " de " + option + " est hors de la capture (" + size
                         + " pixels) : rien n'a été écrit. Les zones se donnent en pixels de la capture, "
                           "avant -w, à partir de son coin en haut à gauche.");
         if (!(cut == zone))
-            notes.push_back("la zone " + text(zone) + " de --hide dépasse la capture (" + size
+            notes.push_back("la zone " + text(zone) + " de " + option + " dépasse la capture (" + size
                             + " pixels) : seul " + text(cut) + " est masqué.");
         onCapture.push_back(cut);
     }

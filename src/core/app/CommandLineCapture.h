@@ -40,6 +40,7 @@ struct CaptureRequest {
     bool clipboard = false;
     bool edit = false;
     std::vector<Rect> hide;   // zones filled in black, in the captured picture's pixels
+    std::vector<Rect> pixelate; // zones pixelated, likewise
     bool text = false;        // the text of the capture: standard output, or the clipboard with -c
 };
 
@@ -75,12 +76,13 @@ const char* FormatExtension(ImageFormat format);
 std::unique_ptr<Bitmap> GrabForRequest(ScreenSource& screen, Pause& pause, const CaptureRequest& request,
                                        Rect* frozenAt = nullptr);
 
-// The --hide zones laid on a capture of width × height pixels, each
-// clipped to it. A zone that covers none of the capture is a mistake that
-// would share what the user meant to hide: Error, naming it. A zone cut by
-// the capture's edge is noted in notes (French, one line each).
+// The zones of option (--hide, --pixelate) laid on a capture of width ×
+// height pixels, each clipped to it. A zone that covers none of the capture
+// is a mistake that would share what the user meant to hide: Error, naming
+// it. A zone cut by the capture's edge is noted in notes (French, one line
+// each).
 std::vector<Rect> ZonesOnCapture(const std::vector<Rect>& zones, int width, int height,
-                                 std::vector<std::string>& notes);
+                                 std::vector<std::string>& notes, const std::string& option = "--hide");
 
 // The on-the-fly resize: to that width, the height in proportion (MulDiv),
 // with the program's resampler. Throws Error when the height comes to 0.
