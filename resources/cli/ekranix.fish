@@ -51,6 +51,7 @@ complete -c ekranix -s c -l clipboard -d 'copier dans le presse-papiers'
 complete -c ekranix -s e -l edit -d 'ouvrir la capture dans la fenêtre'
 complete -c ekranix -l no-notify -d 'pas de notification du bureau'
 complete -c ekranix -l hide -x -d 'remplir de noir ce rectangle de la capture, avant -w (X,Y,L,H)'
+complete -c ekranix -l pixelate -x -d 'pixeliser ce rectangle de la capture, avant -w (X,Y,L,H)'
 complete -c ekranix -l text -d 'reconnaître le texte de la capture'
 complete -c ekranix -s h -l help -d "afficher l'aide"
 complete -c ekranix -s v -l version -d 'afficher la version'
