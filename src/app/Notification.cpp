@@ -380,11 +380,21 @@ void Notifier::notify(const NotificationRequest& r, const QStringList& capabilit
     QString summary;
     QStringList lines;
     if (!r.files.empty()) {
-        summary = r.copied ? QStringLiteral("Capture enregistrée et copiée") : QStringLiteral("Capture enregistrée");
+        summary = r.copied         ? QStringLiteral("Capture enregistrée et copiée")
+                  : r.textLines > 0 ? QStringLiteral("Capture enregistrée, texte copié")
+                                    : QStringLiteral("Capture enregistrée");
         for (const std::string& f : r.files)
             lines << (markup ? QPath(f).toHtmlEscaped() : QPath(f));
+    } else if (r.textLines > 0) {
+        summary = QStringLiteral("Texte copié dans le presse-papiers");
     } else {
         summary = QStringLiteral("Capture copiée dans le presse-papiers");
+    }
+    // What was copied: its first words and how many lines.
+    if (r.textLines > 0) {
+        const QString excerpt = QString::fromUtf8(r.textExcerpt.data(), qsizetype(r.textExcerpt.size()));
+        lines << QStringLiteral("« %1 »").arg(markup ? excerpt.toHtmlEscaped() : excerpt)
+              << (r.textLines == 1 ? QStringLiteral("1 ligne") : QStringLiteral("%1 lignes").arg(r.textLines));
     }
     QStringList actionList;
     if (actions)

@@ -15,11 +15,13 @@ namespace {
 
 const char* const kHelp = R"(Utilisation : ekranix [OPTION...]
              ekranix FICHIER
+             ekranix FICHIER --text [-c]
 
 Sans option, ouvre la fenêtre d'Ekranix. Avec une capture, capture sans
 afficher de fenêtre, enregistre ou copie le résultat, puis s'arrête. Avec
 un FICHIER (image PNG, JPEG ou BMP), l'ouvre dans la fenêtre pour
-l'annoter ; de plusieurs fichiers, le premier seulement.
+l'annoter ; de plusieurs fichiers, le premier seulement. Avec un FICHIER
+et --text, affiche le texte de l'image (avec -c, le copie).
 
 Capture (une seule) :
   -f, --fullscreen        l'écran principal

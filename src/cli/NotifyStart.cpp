@@ -21,7 +21,8 @@ namespace {
 // The request as the helper's standard input: a memory file, so that nobody
 // waits for the other to read it; none when there is nothing to tell or no
 // file could be made.
-UniqueFd NotificationRequestFile(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+UniqueFd NotificationRequestFile(const std::vector<std::string>& files, bool copied, const Bitmap& picture,
+                                 const RecognizedText* copiedText)
 {
     NotificationRequest request;
     std::string cwd;
@@ -37,7 +38,11 @@ UniqueFd NotificationRequestFile(const std::vector<std::string>& files, bool cop
             request.files.push_back(path);
     }
     request.copied = copied;
-    if (request.files.empty() && !copied)
+    if (copiedText && copiedText->lines > 0) {
+        request.textLines = copiedText->lines;
+        request.textExcerpt = TextExcerpt(copiedText->text);
+    }
+    if (request.files.empty() && !copied && request.textLines == 0)
         return {};
     MakeThumbnail(picture, kThumbnailSide, request);
     return MemoryFileWith("ekranix-notification", EncodeNotificationRequest(request));
@@ -45,14 +50,15 @@ UniqueFd NotificationRequestFile(const std::vector<std::string>& files, bool cop
 
 } // namespace
 
-void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture)
+void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture,
+                   const RecognizedText* copiedText)
 {
     const auto bus = SessionBusAddress();
     if (!bus)
         return;
     // The bus found through $XDG_RUNTIME_DIR/bus is named to the helper,
     // which then never looks for one itself.
-    if (UniqueFd request = NotificationRequestFile(files, copied, picture))
+    if (UniqueFd request = NotificationRequestFile(files, copied, picture, copiedText))
         StartDetached(ExecutablePath(), kNotificationHelperOption, std::move(request),
                       "DBUS_SESSION_BUS_ADDRESS=" + *bus);
 }

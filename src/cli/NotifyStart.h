@@ -2,6 +2,7 @@
 #pragma once
 // The desktop's notification of a capture, shown by a helper of ours.
 #include "core/Bitmap.h"
+#include "core/text/TextRecognition.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@ namespace ekx {
 // executable, from "/", holding only a thumbnail and the absolute paths)
 // so that neither a script nor the key's launcher ever waits on the
 // notification server. Nothing at all without a session bus: starting one
-// would leave a bus and a notification daemon behind us.
-void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture);
+// would leave a bus and a notification daemon behind us. copiedText: the
+// text put on the clipboard instead of the picture, when it was.
+void NotifyDesktop(const std::vector<std::string>& files, bool copied, const Bitmap& picture,
+                   const RecognizedText* copiedText = nullptr);
 
 } // namespace ekx

@@ -72,6 +72,17 @@ struct Given {
     const std::vector<std::string>& values(const char* name) const { return args.values[Row(name)]; }
 };
 
+// What may go with a picture file's --text: nothing about a capture.
+bool OnlyTextOptions(const Arguments& args)
+{
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        const std::string_view name = kOptions[i].name;
+        if (args.given[i] && name != "text" && name != "clipboard" && name != "no-notify" && name != "lang")
+            return false;
+    }
+    return true;
+}
+
 // The reader's refusals, help, version, repeated values and file
 // arguments. Returns the exit status when the program is done (help,
 // version); nothing when the options go on to be read (or plan.openFile is
@@ -108,6 +119,16 @@ std::optional<int> ReadOptions(const Arguments& args, Plan& plan)
             if (files.size() > 1)
                 Note(std::to_string(files.size()) + " fichiers donnés : seul le premier, " + Quoted(files.front())
                      + ", est ouvert.");
+            return std::nullopt;
+        }
+        // "ekranix FICHIER --text": the text of a picture file, printed or copied.
+        if (args.given[Row("text")] && files.size() == 1 && OnlyTextOptions(args)) {
+            plan.textFile = files.front();
+            if (plan.textFile.empty())
+                throw UsageError("nom de fichier vide (voir ekranix --help).");
+            plan.request.text = true;
+            plan.request.clipboard = args.given[Row("clipboard")] > 0;
+            plan.notify = args.given[Row("no-notify")] == 0;
             return std::nullopt;
         }
         throw UsageError("argument inattendu " + Quoted(files.size() == 1 ? files.front() : files.at(1))
@@ -251,7 +272,7 @@ std::span<const OptionRow> CommandLineOptions() { return kOptions; }
 std::optional<int> Parse(int argc, char** argv, Plan& plan)
 {
     const Arguments args = ReadArguments(kOptions, argc, argv);
-    if (const auto status = ReadOptions(args, plan); status || !plan.openFile.empty())
+    if (const auto status = ReadOptions(args, plan); status || !plan.openFile.empty() || !plan.textFile.empty())
         return status;
     const Given given{args};
     if (given.isSet("list-screens")) {

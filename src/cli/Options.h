@@ -22,6 +22,7 @@ struct Plan {
     bool listScreens = false;
     bool notify = true; // a notification once the capture is written or copied
     std::string openFile; // "ekranix FICHIER": that picture in the window
+    std::string textFile; // "ekranix FICHIER --text": that picture's text
 };
 
 // Every option, in --help's order.

@@ -14,6 +14,7 @@
 #include "core/Quoted.h"
 #include "core/UniqueFd.h"
 #include "core/app/CommandLineCapture.h"
+#include "core/app/PictureFile.h"
 #include "core/app/WorkingDir.h"
 #include "core/capture/ScreenChoice.h"
 #include "core/platform/PictureScreenSource.h"
@@ -58,16 +59,25 @@ std::string DisplayName()
     return d && *d ? d : "";
 }
 
+// The bytes of a picture file given on the command line (a link is
+// followed, a FIFO does not block us). Throws Error naming it.
+std::vector<std::uint8_t> ReadGivenFile(const std::string& path)
+{
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd)
+        throw Error("impossible d'ouvrir " + Quoted(path) + " : " + std::strerror(errno) + ".");
+    return ReadWholeFd(fd.get(), QuotedName(path));
+}
+
 // "ekranix FICHIER": the file read here (a link is followed, a FIFO does
 // not block us), decoded and shown by the windows' module.
 int OpenPictureFile(int argc, char** argv, const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    {
-        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (!fd)
-            return Fail(2, "impossible d'ouvrir " + Quoted(path) + " : " + std::strerror(errno) + ".");
-        bytes = ReadWholeFd(fd.get(), QuotedName(path));
+    try {
+        bytes = ReadGivenFile(path);
+    } catch (const Error& e) {
+        return Fail(2, e.what());
     }
     LoadedGui gui(argc, argv);
     const GuiOutcome opened = gui->openFile(&bytes, QuotedName(path));
@@ -233,10 +243,34 @@ void NoteLimits(ScreenSource& screen, const CaptureRequest& r)
         Note("sous Wayland, c'est le portail de bureau qui décide si le pointeur figure dans l'image.");
 }
 
+// "ekranix FICHIER --text": the picture's text on standard output, or on
+// the clipboard with -c (then told by a notification). The picture's pixels
+// are the file's, as shown at 100 %.
+int ReadFileText(const Plan& plan)
+{
+    const std::string& path = plan.textFile;
+    const Bitmap picture = DecodePictureFile(ReadGivenFile(path), QuotedName(path));
+    const RecognizedText text = RecognizeText(picture, kScreenDotsPerInch);
+    if (text.lines == 0)
+        Note("aucun texte reconnu dans " + Quoted(path) + ".");
+    if (!plan.request.clipboard) {
+        std::fputs(text.text.c_str(), stdout);
+        return FinishOutput(0);
+    }
+    if (text.lines == 0)
+        return 0;
+    CopyText(text.text);
+    if (plan.notify)
+        NotifyDesktop({}, false, picture, &text);
+    return 0;
+}
+
 int Run(int argc, char** argv, const Plan& plan)
 {
     if (!plan.openFile.empty())
         return OpenPictureFile(argc, argv, plan.openFile);
+    if (!plan.textFile.empty())
+        return ReadFileText(plan);
 
     const CaptureRequest& r = plan.request;
     std::string pictures;
@@ -303,12 +337,13 @@ int Run(int argc, char** argv, const Plan& plan)
         return status;
 
     const bool copyPicture = r.clipboard && !r.text;
-    if (r.clipboard && r.text && text.lines > 0) // nothing read: the clipboard is left alone
+    const bool copyText = r.clipboard && r.text && text.lines > 0; // nothing read: the clipboard is left alone
+    if (copyText)
         CopyText(text.text);
     if (copyPicture)
         CopyPicture(*picture, plan.quality);
-    if (plan.notify && !r.edit && (!written.empty() || copyPicture))
-        NotifyDesktop(written, copyPicture, *picture);
+    if (plan.notify && !r.edit && (!written.empty() || copyPicture || copyText))
+        NotifyDesktop(written, copyPicture, *picture, copyText ? &text : nullptr);
 
     if (r.edit) {
         return gui->runWindow(picture.get()).exitStatus;

@@ -59,6 +59,22 @@ clip=$(timeout 10 xclip -o -selection clipboard -t UTF8_STRING) || fail "xclip r
 $second" ] || fail "clipboard: $clip"
 xclip -o -selection clipboard -t TARGETS | grep -qx 'image/png' && fail "-c --text also offered the picture"
 
+# A picture file's text, no capture: printed, or with -c copied; a file
+# beside a capture option is still unexpected.
+got=$("$binary" "$screen" --text 2>"$E2E_TMP/file.err") || fail "FILE --text failed: $(cat "$E2E_TMP/file.err")"
+[ "$got" = "$first
+
+$second" ] || fail "FILE --text read: $got"
+printf 'autre chose' | xclip -selection clipboard
+got=$("$binary" --text -c --no-notify "$screen") || fail "FILE --text -c failed"
+[ -z "$got" ] || fail "FILE -c --text printed: $got"
+[ "$(timeout 10 xclip -o -selection clipboard -t UTF8_STRING)" = "$first
+
+$second" ] || fail "FILE -c --text: not on the clipboard"
+status=0
+"$binary" "$screen" --text -f >/dev/null 2>"$E2E_TMP/file-f.err" || status=$?
+[ "$status" = 1 ] && grep -q "argument inattendu" "$E2E_TMP/file-f.err" || fail "FILE --text -f: status $status"
+
 # A blank screen: no text, said on standard error; the clipboard left alone.
 convert -size 1024x768 xc:white "PNG24:$E2E_TMP/blank.png"
 display -window root "$E2E_TMP/blank.png" 2>/dev/null || true

@@ -24,6 +24,8 @@ NotificationRequest Sample()
     NotificationRequest r;
     r.files = {"/tmp/caf\xe9.png", "/home/u/A&B/shot 1.jpg"};
     r.copied = true;
+    r.textLines = 3;
+    r.textExcerpt = "Caf\xc3\xa9 cr\xc3\xa8me";
     r.thumbWidth = 2;
     r.thumbHeight = 1;
     r.thumbRgb = {1, 2, 3, 4, 5, 6};
@@ -94,6 +96,8 @@ TEST(NotificationRequest, RoundTripKeepsTheBytesOfEveryName)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->files, r.files);
     EXPECT_EQ(back->copied, true);
+    EXPECT_EQ(back->textLines, 3);
+    EXPECT_EQ(back->textExcerpt, r.textExcerpt);
     EXPECT_EQ(back->thumbWidth, 2);
     EXPECT_EQ(back->thumbRgb, r.thumbRgb);
 }
@@ -114,7 +118,11 @@ TEST(NotificationRequest, MalformedRequestsAreRefused)
         with([](NotificationRequest& r) { r.thumbWidth = 3; }),                       // fewer pixels than said
         with([](NotificationRequest& r) { r.thumbRgb.push_back(0); }),                // trailing bytes
         with([](NotificationRequest& r) { r.thumbWidth = r.thumbHeight = 0; }),       // pixels with no size
-        with([](NotificationRequest& r) { r.files.clear(), r.copied = false; }),     // nothing to tell
+        with([](NotificationRequest& r) { r.files.clear(), r.copied = false, r.textLines = 0, r.textExcerpt.clear(); }),
+        with([](NotificationRequest& r) { r.textLines = 0; }),                        // words but no line
+        with([](NotificationRequest& r) { r.textExcerpt.clear(); }),                  // lines but no words
+        with([](NotificationRequest& r) { r.textExcerpt = std::string(kMaxNotifiedExcerpt + 4, 'a'); }),
+        with([](NotificationRequest& r) { r.textExcerpt = std::string("a\0b", 3); }),
         with([](NotificationRequest& r) {
             r.thumbWidth = kThumbnailSide + 1;
             r.thumbHeight = 1;
@@ -130,6 +138,38 @@ TEST(NotificationRequest, MalformedRequestsAreRefused)
     for (std::size_t i = 0; i < bad.size(); ++i)
         EXPECT_FALSE(DecodeNotificationRequest(bad[i].data(), bad[i].size())) << "case " << i;
     EXPECT_FALSE(DecodeNotificationRequest(nullptr, 0));
+}
+
+// A copied text alone is something to tell.
+TEST(NotificationRequest, CopiedTextAloneIsTold)
+{
+    NotificationRequest r;
+    r.textLines = 1;
+    r.textExcerpt = "mot";
+    const auto bytes = Encoded(r);
+    const auto back = DecodeNotificationRequest(bytes.data(), bytes.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->textExcerpt, "mot");
+}
+
+TEST(NotificationRequest, TextExcerptIsTheFirstWordsCutBetweenWords)
+{
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string excerpt;
+    } cases[] = {
+        {"  Bonjour\n\tle   monde \n", 40, "Bonjour le monde"},
+        {"un deux trois quatre", 13, "un deux trois" + ellipsis},
+        {"un deux trois quatre", 12, "un deux" + ellipsis},
+        {"un deux trois", 13, "un deux trois"},
+        {"anticonstitutionnellement", 10, "anticonsti" + ellipsis},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 5, "\xc3\xa9\xc3\xa9" + ellipsis}, // never half a character
+        {"", 10, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextExcerpt(c.text, c.max), c.excerpt) << c.text;
 }
 
 TEST(NotificationRequest, AbsolutePaths)

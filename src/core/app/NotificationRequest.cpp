@@ -82,7 +82,7 @@ void MakeThumbnail(const Bitmap& picture, int side, NotificationRequest& request
 namespace {
 
 constexpr char kMagic[4] = {'E', 'K', 'X', 'N'};
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2;
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -130,6 +130,9 @@ std::vector<std::uint8_t> EncodeNotificationRequest(const NotificationRequest& r
         PutU32(out, std::uint32_t(f.size()));
         out.insert(out.end(), f.begin(), f.end());
     }
+    PutU32(out, std::uint32_t(request.textLines));
+    PutU32(out, std::uint32_t(request.textExcerpt.size()));
+    out.insert(out.end(), request.textExcerpt.begin(), request.textExcerpt.end());
     PutU32(out, std::uint32_t(request.thumbWidth));
     PutU32(out, std::uint32_t(request.thumbHeight));
     out.insert(out.end(), request.thumbRgb.begin(), request.thumbRgb.end());
@@ -157,6 +160,15 @@ std::optional<NotificationRequest> DecodeNotificationRequest(const std::uint8_t*
             return std::nullopt;
         request.files.push_back(std::move(path));
     }
+    std::uint32_t lines = 0, excerpt = 0;
+    if (!in.u32(lines) || lines > (1u << 24) || !in.u32(excerpt)
+        || excerpt > kMaxNotifiedExcerpt + 3 || excerpt > in.left() || (lines == 0) != (excerpt == 0))
+        return std::nullopt;
+    request.textLines = int(lines);
+    request.textExcerpt.resize(excerpt);
+    in.bytes(request.textExcerpt.data(), excerpt);
+    if (request.textExcerpt.find('\0') != std::string::npos)
+        return std::nullopt;
     std::uint32_t w = 0, h = 0;
     if (!in.u32(w) || !in.u32(h) || w > std::uint32_t(kThumbnailSide) || h > std::uint32_t(kThumbnailSide)
         || (w == 0) != (h == 0))
@@ -168,9 +180,33 @@ std::optional<NotificationRequest> DecodeNotificationRequest(const std::uint8_t*
     request.thumbHeight = int(h);
     request.thumbRgb.resize(pixels);
     in.bytes(request.thumbRgb.data(), pixels);
-    if (request.files.empty() && !request.copied)
+    if (request.files.empty() && !request.copied && request.textLines == 0)
         return std::nullopt; // nothing to tell
     return request;
+}
+
+std::string TextExcerpt(const std::string& text, std::size_t maxBytes)
+{
+    std::string words;
+    bool space = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            space = !words.empty();
+            continue;
+        }
+        if (space)
+            words += ' ';
+        space = false;
+        words += c;
+    }
+    if (words.size() <= maxBytes)
+        return words;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(words[cut]) & 0xC0) == 0x80)
+        --cut; // never inside a character
+    if (const std::size_t gap = words.rfind(' ', cut); gap != std::string::npos && gap > 0)
+        cut = gap;
+    return words.substr(0, cut) + "\xE2\x80\xA6";
 }
 
 std::string AbsolutePathFrom(const std::string& path, const std::string& cwd)

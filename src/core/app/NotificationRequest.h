@@ -27,10 +27,15 @@ inline constexpr const char* kNotifierInterface = "org.ekranix.Ekranix.Notifier"
 inline constexpr int kThumbnailSide = 256;
 inline constexpr std::size_t kMaxNotifiedFiles = 16;
 inline constexpr std::size_t kMaxNotifiedPath = 4096;
+// The first words of a copied text, as the notification shows them.
+inline constexpr std::size_t kMaxNotifiedExcerpt = 120;
 
 struct NotificationRequest {
     std::vector<std::string> files; // absolute, in order
     bool copied = false;            // on the clipboard
+    // A text copied instead of the picture: its line count and first words.
+    int textLines = 0;
+    std::string textExcerpt;
     int thumbWidth = 0, thumbHeight = 0;
     std::vector<std::uint8_t> thumbRgb; // rows of RGB bytes, no padding
 };
@@ -42,6 +47,11 @@ void ThumbnailSize(int width, int height, int side, int& outWidth, int& outHeigh
 // the picture's pixels it covers (area weighted), as RGB rows. 24-bit
 // pictures only; nothing for others.
 void MakeThumbnail(const Bitmap& picture, int side, NotificationRequest& request);
+
+// The first words of text, its runs of spaces and line breaks made one
+// space, cut between words (within a word when one word is longer) to at
+// most maxBytes of UTF-8, "…" marking the cut.
+std::string TextExcerpt(const std::string& text, std::size_t maxBytes = kMaxNotifiedExcerpt);
 
 std::vector<std::uint8_t> EncodeNotificationRequest(const NotificationRequest& request);
 // nullopt for anything malformed, truncated, too large, or a path that is
