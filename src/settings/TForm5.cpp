@@ -9,10 +9,12 @@
 #include "platform/qt/WindowSystem.h"
 #include "core/settings/BurstCounter.h"
 #include "core/settings/SettingsFile.h"
+#include "core/text/TextLanguages.h"
 
 #include <QCloseEvent>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace ekx {
@@ -103,6 +105,21 @@ void TForm5::BuildControls()
 
     Button1 = Named(new QPushButton(QStringLiteral("Ok"), this), "Button1");
     Button1->setGeometry(kClientWidth - 6 - 75, kClientHeight - 6 - 25, 75, 25);
+
+    // Left of "Ok", under the groups: the languages of "Copier le texte".
+    Row languages{this, kClientHeight - 6 - 25 + 1, 10};
+    languages.label("Langues du texte :");
+    langues_texte = Named(new Edit(this), "langues_texte");
+    languages.place(langues_texte, Button1->geometry().left() - 8 - languages.x);
+    const std::vector<std::string> installed = InstalledLanguages(LanguageDataFolder());
+    const LanguageChoice byDefault = ChooseLanguages({}, installed, MessagesLocale());
+    langues_texte->setPlaceholderText(QString::fromStdString(
+        (byDefault.languages.empty() ? std::string("fra+eng") : byDefault.languages) + " (par défaut)"));
+    QStringList names;
+    for (const std::string& language : installed)
+        names << QString::fromStdString(language);
+    langues_texte->setToolTip(U("Codes de Tesseract séparés par +, comme fra+eng. Langues installées : ")
+                              + (names.isEmpty() ? QStringLiteral("aucune") : names.join(QStringLiteral(", "))));
 }
 
 void TForm5::BuildFormatGroup(QGroupBox* g)
@@ -233,6 +250,7 @@ void TForm5::FormCreate()
     size_stylet->SetValue(o.size_stylet);
     size_surligneur->SetValue(o.size_surligneur);
     largeur_px->SetValue(o.largeur_px);
+    langues_texte->SetText(QString::fromStdString(o.langues_texte));
 }
 
 void TForm5::jpg_compressionChange()
@@ -272,6 +290,18 @@ void TForm5::closeEvent(QCloseEvent* e)
 
 bool TForm5::FormClose()
 {
+    // Languages that cannot be read keep the window open on them.
+    const std::string languages = langues_texte->Text().simplified().remove(QLatin1Char(' ')).toStdString();
+    if (!languages.empty()) {
+        const LanguageChoice choice = ChooseLanguages(languages, InstalledLanguages(LanguageDataFolder()), {});
+        if (!choice.error.empty()) {
+            std::string message = choice.error;
+            message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+            host_.services.dialogs.message(message);
+            langues_texte->setFocus();
+            return false;
+        }
+    }
     // The whole file in one write: the old file stays whole if it fails.
     IniFile ini(iniPath_);
     StoredOptions o;
@@ -283,6 +313,7 @@ bool TForm5::FormClose()
     o.size_stylet = size_stylet->Value();
     o.size_surligneur = size_surligneur->Value();
     o.largeur_px = largeur_px->Value();
+    o.langues_texte = languages;
     WriteStoredOptions(ini, o);
     ini.UpdateFile();
 

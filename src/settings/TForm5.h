@@ -69,6 +69,8 @@ public:
     CheckBox* resize = nullptr;
     SpinEdit* largeur_px = nullptr;
     QPushButton* Button1 = nullptr;
+    // The languages of the text read ("fra+eng"); empty for the default.
+    Edit* langues_texte = nullptr;
 
     QGroupBox* Group(int index) const { return groups_[index]; }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/text/TextEngine.h"
+#include "core/text/TextLanguages.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -29,29 +29,13 @@ void OneThreadEach()
     omp_set_num_threads(1);
 }
 
-// Where Debian and Tesseract's own installs keep the language data.
-std::string LanguageFolder(std::string& languages)
+// Messages of TextLanguages.cpp, which the command line continues after
+// "ekranix : ", begin a sentence here.
+std::string Sentence(std::string text)
 {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> folders;
-    // Tesseract's own variable, where it is set, names the only folder.
-    if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix)
-        folders.emplace_back(prefix);
-    else
-        for (const char* dir : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
-                                "/usr/share/tessdata", "/usr/local/share/tessdata"})
-            folders.emplace_back(dir);
-    for (const fs::path& folder : folders) {
-        languages.clear();
-        for (const char* language : {"fra", "eng"}) {
-            std::error_code ec;
-            if (fs::is_regular_file(folder / (std::string(language) + ".traineddata"), ec))
-                languages += (languages.empty() ? "" : "+") + std::string(language);
-        }
-        if (!languages.empty())
-            return folder.string();
-    }
-    return {};
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 // 8-bit grey, as Tesseract reads pictures anyway: a third of the memory.
@@ -159,14 +143,15 @@ std::string Tidy(const std::string& raw, int& lines)
 TextReply ReadText(const TextRequest& request)
 {
     TextReply reply;
-    std::string languages;
-    const std::string folder = LanguageFolder(languages);
-    if (folder.empty()) {
+    const std::string folder = LanguageDataFolder();
+    const LanguageChoice choice = ChooseLanguages(request.languages, InstalledLanguages(folder), MessagesLocale());
+    if (!choice.error.empty()) {
         reply.status = TextReply::NoLanguageData;
-        reply.message = "Aucune langue n'est installée pour la reconnaissance du texte : installez le paquet "
-                        "tesseract-ocr-fra (et tesseract-ocr-eng pour l'anglais).";
+        reply.message = Sentence(choice.error);
         return reply;
     }
+    const std::string& languages = choice.languages;
+    reply.note = Sentence(choice.note);
     if (request.width <= 0 || request.height <= 0 || !request.bits) {
         reply.status = TextReply::Read;
         return reply;

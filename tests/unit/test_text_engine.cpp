@@ -73,10 +73,44 @@ TEST(TextEngine, ABlankPictureHasNoText)
 
 TEST(TextEngine, NoLanguageDataIsSaidWithThePackage)
 {
+    // The default is the desktop's language: French here.
+    ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
     ::setenv("TESSDATA_PREFIX", "/nonexistent", 1);
     Bitmap blank(8, 8);
     const TextReply reply = Read(blank, 96);
     ::unsetenv("TESSDATA_PREFIX");
+    ::unsetenv("LC_ALL");
     EXPECT_EQ(reply.status, TextReply::NoLanguageData);
     EXPECT_NE(reply.message.find("tesseract-ocr-fra"), std::string::npos);
+}
+
+// The languages of the request are the ones read: English alone reads an
+// English sentence; one not installed is refused by name, nothing read.
+TEST(TextEngine, ReadsInTheLanguagesAsked)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("ekx-text-lang-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string english = "The quick brown fox jumps over the lazy dog near the river bank";
+    const Bitmap picture = Rendered(english, 14, dir);
+    std::filesystem::remove_all(dir);
+    if (picture.empty())
+        GTEST_SKIP() << "ImageMagick's convert cannot draw the text";
+    const struct {
+        const char* languages;
+        TextReply::Status status;
+        const char* said;
+    } cases[] = {{"eng", TextReply::Read, ""},
+                 {"eng+fra", TextReply::Read, ""},
+                 {"xyz", TextReply::NoLanguageData, "« xyz »"},
+                 {"eng+qqq", TextReply::NoLanguageData, "« qqq »"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languages);
+        const TextReply reply = ReadText(TextRequestOf(picture, 96, c.languages));
+        EXPECT_EQ(reply.status, c.status) << reply.message;
+        if (c.status == TextReply::Read)
+            EXPECT_EQ(reply.text, english + "\n");
+        else
+            EXPECT_NE(reply.message.find(c.said), std::string::npos) << reply.message;
+        EXPECT_TRUE(reply.note.empty()) << reply.note;
+    }
 }

@@ -4,9 +4,13 @@
 // the history; a drag cut short leaves nothing. "Copier le texte": the
 // picture's text on the clipboard, said in the status bar.
 #include "core/HideZone.h"
+#include "core/text/TextLanguages.h"
 #include "test_annotate_fixture.h"
 
 #include <QPainter>
+
+#include <filesystem>
+#include <unistd.h>
 
 using namespace ekx;
 using namespace ekx::testing;
@@ -182,4 +186,27 @@ TEST_F(HideTool, CopiesTheTextOfThePicture)
     EXPECT_EQ(fakes.clipboard.texts.size(), 1u) << "the clipboard is left as it was";
     EXPECT_EQ(StatusBar1(*form1)->panelText(3), QStringLiteral("Aucun texte reconnu"));
     EXPECT_EQ(StatusBar1(*form1)->panelText(1), QStringLiteral("Capture la même zone"));
+}
+
+// The default's languages with one of them not installed: read in the
+// other, and the status says which one was missing.
+TEST_F(HideTool, CopiedTextSaysTheMissingLanguage)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("ekx-eng-only-" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    const fs::path eng = fs::path(LanguageDataFolder()) / "eng.traineddata";
+    ASSERT_TRUE(fs::exists(eng)) << "tesseract-ocr-eng is installed";
+    fs::create_symlink(eng, data / "eng.traineddata");
+    ::setenv("TESSDATA_PREFIX", data.c_str(), 1);
+    ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    const QString sentence = QStringLiteral("The file was not saved because the folder is protected");
+    Show(Written(sentence, 15));
+    QTest::keyClick(form1.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ::unsetenv("TESSDATA_PREFIX");
+    ::unsetenv("LC_ALL");
+    fs::remove_all(data);
+    ASSERT_EQ(fakes.clipboard.texts.size(), 1u) << (fakes.dialogs.messages.empty() ? "" : fakes.dialogs.messages.back().text);
+    EXPECT_EQ(QString::fromStdString(fakes.clipboard.texts.back()), sentence + "\n");
+    EXPECT_EQ(StatusBar1(*form1)->panelText(3), QStringLiteral("1 ligne copiée (en eng seulement : langue fra non installée)"));
 }

@@ -390,3 +390,56 @@ TEST_F(Settings, AFileThatCannotBeWrittenKeepsTheWindowOpen)
     EXPECT_TRUE(form5->isVisible());
     EXPECT_EQ(Slurp(path), "[Options]\nbmp=1\n");
 }
+
+// The languages of the text read: under the groups left of "Ok", kept in
+// the file only once chosen, and refused by name when not installed.
+TEST_F(Settings, TextLanguages)
+{
+    const QRect field = form5->langues_texte->geometry();
+    const QRect ok = form5->Button1->geometry();
+    EXPECT_GT(field.top(), form5->Group(5)->geometry().bottom());
+    EXPECT_LT(field.right(), ok.left());
+    EXPECT_GE(field.width(), 60);
+    EXPECT_TRUE(QRect(QPoint(0, 0), form5->size()).contains(field));
+    for (auto* label : form5->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_FALSE(label->geometry().intersects(field)) << label->text().toStdString();
+        EXPECT_LT(label->geometry().right(), field.left());
+    }
+    EXPECT_TRUE(form5->langues_texte->text().isEmpty());
+    EXPECT_TRUE(form5->langues_texte->placeholderText().contains(QStringLiteral("par défaut")));
+
+    const std::string plain = "[Options]\njpg=0\nbmp=0\npng_8=0\npng_256=1\njpg_compression=100\nsize_stylet=3\n"
+                              "size_surligneur=16\nlargeur_px=400\n";
+    const struct {
+        const char* typed;
+        bool closes;
+        std::string file; // after the close
+    } cases[] = {
+        {"", true, plain},
+        {" fra + eng ", true, plain + "langues_texte=fra+eng\n"},
+        {"eng", true, plain + "langues_texte=eng\n"},
+        {"xyz", false, plain + "langues_texte=eng\n"},
+        {"eng+qqq", false, plain + "langues_texte=eng\n"},
+        {"", true, plain + "langues_texte=\n"},
+    };
+    ShowBoth();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs.messages.clear();
+        form5->show();
+        form5->langues_texte->SetText(QString::fromUtf8(c.typed));
+        form5->close();
+        EXPECT_EQ(!form5->isVisible(), c.closes);
+        EXPECT_EQ(Slurp(ini), c.file);
+        if (c.closes) {
+            EXPECT_TRUE(Messages().empty());
+        } else {
+            ASSERT_EQ(Messages().size(), 1u);
+            const std::string bad = std::string(c.typed).substr(std::string(c.typed).rfind('+') + 1);
+            EXPECT_NE(Messages()[0].find("« " + bad + " »"), std::string::npos) << Messages()[0];
+            EXPECT_NE(Messages()[0].find("langues installées : "), std::string::npos) << Messages()[0];
+        }
+    }
+    Reopen("[Options]\nlangues_texte=fra\n");
+    EXPECT_EQ(form5->langues_texte->Text(), QStringLiteral("fra"));
+}

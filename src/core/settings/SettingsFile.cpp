@@ -24,6 +24,7 @@ StoredOptions ReadStoredOptions(const IniFile& ini)
     o.size_stylet = ini.ReadInteger(kSection, "size_stylet", 3);
     o.size_surligneur = ini.ReadInteger(kSection, "size_surligneur", 16);
     o.largeur_px = ini.ReadInteger(kSection, "largeur_px", 400);
+    o.langues_texte = ini.ReadString(kSection, "langues_texte", "");
     return o;
 }
 
@@ -38,6 +39,8 @@ void WriteStoredOptions(IniFile& ini, const StoredOptions& o)
     ini.WriteInteger(kSection, "size_stylet", o.size_stylet);
     ini.WriteInteger(kSection, "size_surligneur", o.size_surligneur);
     ini.WriteInteger(kSection, "largeur_px", o.largeur_px);
+    if (!o.langues_texte.empty() || ini.ReadValue(kSection, "langues_texte"))
+        ini.WriteString(kSection, "langues_texte", o.langues_texte);
 }
 
 std::string SettingsFilePath(const std::string& exeFolder)

@@ -17,11 +17,15 @@ struct StoredOptions {
     std::int32_t size_stylet = 3;
     std::int32_t size_surligneur = 16;
     std::int32_t largeur_px = 400;
+    // The languages of "Copier le texte" and --text ("fra+deu"); empty for
+    // the desktop's language with English.
+    std::string langues_texte;
 };
 
 // Every key from section "Options", with its default when unusable.
 StoredOptions ReadStoredOptions(const IniFile& ini);
-// The eight keys in the order the settings window writes them.
+// The keys in the order the settings window writes them; the languages
+// only when chosen or once written.
 void WriteStoredOptions(IniFile& ini, const StoredOptions& options);
 
 // "Ekranix.ini" beside the executable when one stands there (portable use),

@@ -5,6 +5,7 @@
 #include "core/ProgramModule.h"
 #include "core/text/TextEngine.h"
 
+#include <cctype>
 #include <mutex>
 
 namespace ekx {
@@ -33,17 +34,27 @@ void PrepareTextRecognition()
         throw Error(loadError);
 }
 
-RecognizedText RecognizeText(const Bitmap& picture, int dotsPerInch)
+LanguageChoice TextLanguages(const std::string& wanted)
+{
+    LanguageChoice choice = ChooseInstalledLanguages(wanted);
+    if (!choice.error.empty()) {
+        choice.error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(choice.error[0])));
+        throw Error(choice.error);
+    }
+    return choice;
+}
+
+RecognizedText RecognizeText(const Bitmap& picture, int dotsPerInch, const std::string& languages)
 {
     PrepareTextRecognition();
     if (picture.format() != PixelFormat::pf24bit)
         throw Error("Reconnaissance du texte impossible : l'image n'est pas en couleurs 24 bits.");
-    const TextRequest request = TextRequestOf(picture, dotsPerInch);
+    const TextRequest request = TextRequestOf(picture, dotsPerInch, languages);
     TextReply reply;
     entry(&request, &reply);
     if (reply.status != TextReply::Read)
         throw Error(reply.message);
-    return {std::move(reply.text), reply.lines};
+    return {std::move(reply.text), reply.lines, std::move(reply.note)};
 }
 
 } // namespace ekx
