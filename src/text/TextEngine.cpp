@@ -17,6 +17,9 @@ namespace ekx {
 
 namespace {
 
+// Text lines shorter than this many pixels are enlarged before reading.
+constexpr int kSmallLine = 20;
+
 // Tesseract asks OpenMP for a team of threads in each recognition step; we
 // already read one band per core, and more threads only spin against each
 // other. The pool's size limit is read once when the process starts (and
@@ -79,6 +82,29 @@ std::vector<int> Cuts(const std::vector<std::uint8_t>& grey, int width, int heig
     return cuts;
 }
 
+// The typical height of the text lines Tesseract's layout analysis finds
+// in the image set; 0 when it finds none.
+int LineHeight(tesseract::TessBaseAPI& api)
+{
+    std::unique_ptr<tesseract::PageIterator> it(api.AnalyseLayout());
+    if (!it)
+        return 0;
+    std::vector<int> heights;
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            heights.push_back(bottom - top);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    if (heights.empty())
+        return 0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+}
+
+struct PixFree {
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+
 struct Band {
     int top = 0, bottom = 0;
     std::string text;
@@ -101,6 +127,27 @@ void ReadBand(const std::vector<std::uint8_t>& grey, int width, int dpi, const s
     api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(grey.data() + std::size_t(band.top) * width, width, band.bottom - band.top, 1, width);
     api.SetSourceResolution(dpi);
+    // Small text (screen text is often 9 to 13 pixels) is read far better
+    // twice as large: enlarged, smoothly, when its lines are short.
+    std::unique_ptr<Pix, PixFree> larger;
+    const int lineHeight = LineHeight(api);
+    if (lineHeight > 0 && lineHeight < kSmallLine) {
+        const int height = band.bottom - band.top;
+        std::unique_ptr<Pix, PixFree> pix(pixCreate(width, height, 8));
+        if (pix) {
+            for (int y = 0; y < height; ++y) {
+                l_uint32* line = pixGetData(pix.get()) + std::size_t(y) * pixGetWpl(pix.get());
+                const std::uint8_t* row = grey.data() + std::size_t(band.top + y) * width;
+                for (int x = 0; x < width; ++x)
+                    SET_DATA_BYTE(line, x, row[x]);
+            }
+            larger.reset(pixScaleGray2xLI(pix.get()));
+        }
+        if (larger) {
+            api.SetImage(larger.get());
+            api.SetSourceResolution(dpi * 2);
+        }
+    }
     std::unique_ptr<char[]> text(api.GetUTF8Text());
     if (!text) {
         band.failed = true;

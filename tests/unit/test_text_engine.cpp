@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,6 +38,32 @@ Bitmap Rendered(const std::string& text, int pointSize, const std::filesystem::p
         || ::waitpid(pid, &status, 0) != pid || status != 0)
         return {};
     return LoadBmpFile(bmp.string());
+}
+
+// Word F1 of a reading against the true text: words in any order, each
+// counted as many times as it occurs.
+double WordF1(const std::string& truth, const std::string& read)
+{
+    auto words = [](const std::string& text) {
+        std::map<std::string, int> counts;
+        std::istringstream in(text);
+        for (std::string word; in >> word;)
+            ++counts[word];
+        return counts;
+    };
+    const auto expected = words(truth), got = words(read);
+    int common = 0, totalExpected = 0, totalGot = 0;
+    for (const auto& [word, n] : expected) {
+        totalExpected += n;
+        if (const auto it = got.find(word); it != got.end())
+            common += std::min(n, it->second);
+    }
+    for (const auto& [word, n] : got)
+        totalGot += n;
+    if (common == 0)
+        return 0;
+    const double precision = double(common) / totalGot, recall = double(common) / totalExpected;
+    return 2 * precision * recall / (precision + recall);
 }
 
 TextReply Read(const Bitmap& picture, int dpi)
@@ -113,4 +142,48 @@ TEST(TextEngine, ReadsInTheLanguagesAsked)
             EXPECT_NE(reply.message.find(c.said), std::string::npos) << reply.message;
         EXPECT_TRUE(reply.note.empty()) << reply.note;
     }
+}
+
+// A page of small screen text (DejaVu Sans Mono from fonts-dejavu-core,
+// drawn by ImageMagick at 9 and 12 pixels, as a terminal shows it): read
+// nearly as well as larger text. Read at its own size, the 9-pixel page
+// scores 0.86, the 12-pixel one 0.91; enlarged, 0.97 and 0.98: the bars
+// sit between.
+TEST(TextEngine, ReadsSmallScreenText)
+{
+    const char* const font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    ASSERT_TRUE(std::filesystem::exists(font)) << "fonts-dejavu-core is installed";
+    const std::string page = "Le rapport annuel présente les résultats obtenus par chaque équipe au cours\n"
+                             "de l'exercice écoulé. Les ventes ont progressé de douze pour cent en France\n"
+                             "et de huit pour cent dans le reste de l'Europe, malgré un contexte difficile.\n"
+                             "Configuration du serveur : le fichier principal se trouve dans le dossier\n"
+                             "des paramètres ; redémarrez le service après chaque modification importante.\n"
+                             "The build finished with three warnings and no errors after twelve minutes.\n"
+                             "Please check the log files before you merge the branch into the main line.\n"
+                             "Réunion prévue mardi prochain à quatorze heures dans la grande salle du rez\n"
+                             "de chaussée ; merci de confirmer votre présence avant vendredi soir.\n"
+                             "Volume disponible : quarante gigaoctets sur le disque système principal.";
+    const auto dir = std::filesystem::temp_directory_path() / ("ekx-small-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& [pixels, bar] : {std::pair{9, 0.88}, std::pair{12, 0.95}}) {
+        SCOPED_TRACE(pixels);
+        const auto bmp = dir / "page.bmp";
+        const std::string size = std::to_string(pixels * 50) + "x" + std::to_string(pixels * 16);
+        const std::string points = std::to_string(pixels);
+        const std::string at = "+8+" + std::to_string(pixels * 2);
+        const std::string out = "BMP3:" + bmp.string();
+        // At 72 dots per inch a point is a pixel.
+        const char* argv[] = {"convert", "-size", size.c_str(), "xc:white", "-font", font, "-density", "72",
+                              "-pointsize", points.c_str(), "-fill", "black", "-annotate", at.c_str(),
+                              page.c_str(), "-type", "TrueColor", out.c_str(), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        ASSERT_EQ(::posix_spawnp(&pid, "convert", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(status, 0) << "ImageMagick's convert draws the page";
+        const TextReply reply = Read(LoadBmpFile(bmp.string()), 96);
+        ASSERT_EQ(reply.status, TextReply::Read) << reply.message;
+        EXPECT_GE(WordF1(page, reply.text), bar) << reply.text;
+    }
+    std::filesystem::remove_all(dir);
 }
