@@ -255,6 +255,27 @@ read_note 1
 [ "$(wc -l <"$log")" = 1 ] || fail "--no-notify: $(cat "$log")"
 [ -n "$first" ] && [ "$second" = "$E2E_TMP/second.png" ] || fail "paths: '$first' '$second'"
 
+# A text copied instead of the picture: told, with its first words and its
+# number of lines.
+start_fake body
+convert -size 800x200 xc:white -font DejaVu-Sans -pointsize 24 -fill black -annotate +40+60 "Bonjour le monde" \
+  -annotate +40+140 "Une autre ligne" "PNG24:$E2E_TMP/words.png"
+"$binary" "$E2E_TMP/words.png" --text -c >/dev/null || fail "FILE --text -c: status $?"
+until_true noted 1 || fail "--text -c: no notification"
+read_note 1
+[ "$note_summary" = "Texte copié dans le presse-papiers" ] || fail "--text -c: summary $note_summary"
+case "$note_body" in
+  "« Bonjour le monde"*" »"$'\n'*" lignes") ;;
+  *) fail "--text -c: body '$note_body'" ;;
+esac
+# Another copy ends the helper that serves ours.
+printf 'autre chose' | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+other=$!
+E2E_PIDS+=($other)
+until_true eval '[ -z "$(helpers)" ]' || fail "--text -c: the copy's server stayed: $(helpers)"
+kill "$other"
+wait "$other" 2>/dev/null || true
+
 # No address but the user's bus socket in $XDG_RUNTIME_DIR: that bus.
 status=0
 (unset DBUS_SESSION_BUS_ADDRESS; "$binary" -r 0,0,10,10 -o "$E2E_TMP/socket.png" >/dev/null) || status=$?
