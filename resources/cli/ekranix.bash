@@ -55,7 +55,7 @@ _ekranix()
         mapfile -t COMPREPLY < <(compgen -W "$(seq 0 12)" -- "$cur")
         return
         ;;
-    -r|--region|-w|--width|-q|--quality|--name|--hide|--pixelate)
+    -r|--region|-w|--width|-q|--quality|--name|--hide|--pixelate|--lang)
         return # a value of the user's own
         ;;
     esac
@@ -65,7 +65,7 @@ _ekranix()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--fullscreen --activewindow --region --select --screen --all-screens
             --list-screens --delay --pointer --width --output --png8 --png-level --quality --folder --name
-            --clipboard --edit --no-notify --hide --pixelate --text --help --version' -- "$cur")
+            --clipboard --edit --no-notify --hide --pixelate --text --lang --help --version' -- "$cur")
         return
     fi
     # A picture to open, alone.

@@ -53,5 +53,6 @@ complete -c ekranix -l no-notify -d 'pas de notification du bureau'
 complete -c ekranix -l hide -x -d 'remplir de noir ce rectangle de la capture, avant -w (X,Y,L,H)'
 complete -c ekranix -l pixelate -x -d 'pixeliser ce rectangle de la capture, avant -w (X,Y,L,H)'
 complete -c ekranix -l text -d 'reconnaître le texte de la capture'
+complete -c ekranix -l lang -x -d 'langues du texte de --text (fra+deu)'
 complete -c ekranix -s h -l help -d "afficher l'aide"
 complete -c ekranix -s v -l version -d 'afficher la version'

@@ -48,10 +48,14 @@ Avant et pendant la capture :
       --pixelate X,Y,L,H  pixeliser ce rectangle de la même façon : une
                           mosaïque aux couleurs de ses abords, qui ne
                           garde rien de ce qu'il couvre ; se répète
-      --text              reconnaître le texte de la capture (français,
-                          anglais) et l'afficher sur la sortie standard à
-                          la place des chemins ; avec -c, le copier dans le
+      --text              reconnaître le texte de la capture et
+                          l'afficher sur la sortie standard à la place des
+                          chemins ; avec -c, le copier dans le
                           presse-papiers à la place de l'image
+      --lang LANGUES      les langues du texte de --text, codes de
+                          Tesseract séparés par + (fra+deu) ; par défaut
+                          celles des réglages, sinon la langue du bureau
+                          et l'anglais
 
 Destination (sans aucune : le dossier des images, voir plus bas) :
   -o, --output FICHIER    enregistrer dans FICHIER (remplacé s'il

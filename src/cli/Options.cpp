@@ -8,6 +8,7 @@
 #include "core/Quoted.h"
 #include "core/app/WorkingDir.h"
 #include "core/settings/IniFile.h"
+#include "core/text/TextLanguages.h"
 
 #include <algorithm>
 #include <string>
@@ -25,7 +26,7 @@ constexpr OptionRow kOptions[] = {
     {nullptr, "png-level", "N"},  {"q", "quality", "N"},         {nullptr, "folder", "DOSSIER"},
     {nullptr, "name", "BASE"},    {"c", "clipboard", nullptr},   {"e", "edit", nullptr},
     {nullptr, "no-notify", nullptr}, {nullptr, "hide", "X,Y,L,H", true}, {nullptr, "pixelate", "X,Y,L,H", true},
-    {nullptr, "text", nullptr},
+    {nullptr, "text", nullptr},   {nullptr, "lang", "LANGUES"},
     {"h", "help", nullptr},       {"v", "version", nullptr},
 };
 
@@ -265,6 +266,33 @@ void ParseFormats(Plan& plan)
     }
 }
 
+// The languages of --text: --lang, else the settings', else the desktop's
+// with English. Checked before any capture.
+void ParseLanguages(const Arguments& args, Plan& plan)
+{
+    const std::vector<std::string>& lang = args.values[Row("lang")];
+    if (!plan.request.text) {
+        if (!lang.empty())
+            throw UsageError("--lang ne s'applique qu'à --text.");
+        return;
+    }
+    if (!lang.empty() && lang.back().empty())
+        throw UsageError("--lang sans langue : donnez des codes de Tesseract séparés par +, comme fra+eng.");
+    const std::string wanted =
+        lang.empty() ? ReadStoredOptions(IniFile(SettingsFilePath())).langues_texte : lang.back();
+    const LanguageChoice choice = ChooseInstalledLanguages(wanted);
+    if (!choice.error.empty()) {
+        if (!lang.empty())
+            throw UsageError(choice.error);
+        if (!wanted.empty())
+            throw Error(choice.error.substr(0, choice.error.size() - 1) + " (réglage langues_texte de "
+                        + QuotedName(SettingsFilePath()) + ").");
+        throw Error(choice.error);
+    }
+    plan.textLanguages = choice.languages;
+    plan.languagesNote = choice.note;
+}
+
 } // namespace
 
 std::span<const OptionRow> CommandLineOptions() { return kOptions; }
@@ -272,8 +300,12 @@ std::span<const OptionRow> CommandLineOptions() { return kOptions; }
 std::optional<int> Parse(int argc, char** argv, Plan& plan)
 {
     const Arguments args = ReadArguments(kOptions, argc, argv);
-    if (const auto status = ReadOptions(args, plan); status || !plan.openFile.empty() || !plan.textFile.empty())
+    if (const auto status = ReadOptions(args, plan); status || !plan.openFile.empty())
         return status;
+    if (!plan.textFile.empty()) {
+        ParseLanguages(args, plan);
+        return std::nullopt;
+    }
     const Given given{args};
     if (given.isSet("list-screens")) {
         plan.listScreens = true;
@@ -282,6 +314,7 @@ std::optional<int> Parse(int argc, char** argv, Plan& plan)
     ParseCapture(given, plan.request);
     ParseDestinations(given, plan);
     ParseFormats(plan);
+    ParseLanguages(args, plan);
     return std::nullopt;
 }
 

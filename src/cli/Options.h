@@ -23,6 +23,8 @@ struct Plan {
     bool notify = true; // a notification once the capture is written or copied
     std::string openFile; // "ekranix FICHIER": that picture in the window
     std::string textFile; // "ekranix FICHIER --text": that picture's text
+    std::string textLanguages; // of --text, checked: "fra+eng"
+    std::string languagesNote; // French: the half of the default not installed
 };
 
 // Every option, in --help's order.

@@ -204,9 +204,11 @@ std::vector<std::string> WritePicture(const Plan& plan, const Bitmap& picture, c
 }
 
 // The capture's text; said when there is none.
-RecognizedText ReadCaptureText(const Bitmap& picture)
+RecognizedText ReadCaptureText(const Bitmap& picture, const Plan& plan)
 {
-    RecognizedText text = RecognizeText(picture, kScreenDotsPerInch);
+    if (!plan.languagesNote.empty())
+        Note(plan.languagesNote);
+    RecognizedText text = RecognizeText(picture, kScreenDotsPerInch, plan.textLanguages);
     if (text.lines == 0)
         Note("aucun texte reconnu dans la capture.");
     return text;
@@ -250,7 +252,9 @@ int ReadFileText(const Plan& plan)
 {
     const std::string& path = plan.textFile;
     const Bitmap picture = DecodePictureFile(ReadGivenFile(path), QuotedName(path));
-    const RecognizedText text = RecognizeText(picture, kScreenDotsPerInch);
+    if (!plan.languagesNote.empty())
+        Note(plan.languagesNote);
+    const RecognizedText text = RecognizeText(picture, kScreenDotsPerInch, plan.textLanguages);
     if (text.lines == 0)
         Note("aucun texte reconnu dans " + Quoted(path) + ".");
     if (!plan.request.clipboard) {
@@ -324,7 +328,7 @@ int Run(int argc, char** argv, const Plan& plan)
     PixelateZones(*picture, pixelated);
     if (r.width > 0)
         ResizeToWidth(*picture, r.width);
-    const RecognizedText text = r.text ? ReadCaptureText(*picture) : RecognizedText{};
+    const RecognizedText text = r.text ? ReadCaptureText(*picture, plan) : RecognizedText{};
     const std::vector<std::string> written = WritePicture(plan, *picture, pictures, grabbedAt);
     // The text on standard output is all there is there (the files are those asked for).
     const bool textOut = r.text && !r.clipboard;

@@ -86,8 +86,47 @@ grep -q "aucun texte reconnu" "$E2E_TMP/err" || fail "no word about the blank sc
 
 $second" ] || fail "a blank screen's text replaced the clipboard"
 
+# The languages: --lang eng reads an English line; without --lang, those of
+# the settings file; one not installed is refused by name with the installed
+# ones listed (a usage error for --lang), before any capture.
+english="The quick brown fox jumps over the lazy dog"
+convert -size 1024x768 xc:white -font DejaVu-Sans -pointsize 14 -fill black -annotate +40+100 "$english" \
+  -depth 8 "PNG24:$E2E_TMP/english.png"
+display -window root "$E2E_TMP/english.png" 2>/dev/null || true
+got=$("$binary" -f --text --lang eng 2>"$E2E_TMP/lang.err") || fail "--lang eng failed: $(cat "$E2E_TMP/lang.err")"
+[ "$got" = "$english" ] || fail "--lang eng read: $got"
+[ ! -s "$E2E_TMP/lang.err" ] || fail "--lang eng said: $(cat "$E2E_TMP/lang.err")"
+mkdir -p "$XDG_CONFIG_HOME/ekranix"
+printf '[Options]\nlangues_texte=qqq\n' >"$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+status=0
+"$binary" -f --text >/dev/null 2>"$E2E_TMP/setting.err" || status=$?
+[ "$status" != 0 ] && grep -q "« qqq »" "$E2E_TMP/setting.err" && grep -q "langues_texte" "$E2E_TMP/setting.err" \
+  || fail "a setting not installed: status $status, $(cat "$E2E_TMP/setting.err")"
+got=$("$binary" -f --text --lang eng) && [ "$got" = "$english" ] || fail "--lang did not win over the setting: $got"
+rm "$XDG_CONFIG_HOME/ekranix/Ekranix.ini"
+for args in "--lang xyz" "--lang eng+xyz" "--lang fra++eng"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$binary" -f --text $args >/dev/null 2>"$E2E_TMP/xyz.err" || status=$?
+  [ "$status" = 1 ] || fail "ekranix -f --text $args: status $status, not 1"
+  grep -q "xyz\|fra++eng" "$E2E_TMP/xyz.err" || fail "$args: not named: $(cat "$E2E_TMP/xyz.err")"
+done
+status=0
+"$binary" -f --text --lang xyz >/dev/null 2>"$E2E_TMP/xyz.err" || status=$?
+grep -q "langues installées : .*eng.*fra" "$E2E_TMP/xyz.err" || fail "installed languages unlisted: $(cat "$E2E_TMP/xyz.err")"
+# The default with only English installed: read in English, the missing
+# French said on standard error.
+mkdir -p "$E2E_TMP/tessdata"
+ln -s "$(ls /usr/share/tesseract-ocr/*/tessdata/eng.traineddata | head -1)" "$E2E_TMP/tessdata/"
+got=$(TESSDATA_PREFIX=$E2E_TMP/tessdata LC_ALL=fr_FR.UTF-8 "$binary" -f --text 2>"$E2E_TMP/half.err") \
+  || fail "English alone failed: $(cat "$E2E_TMP/half.err")"
+[ "$got" = "$english" ] || fail "English alone read: $got"
+grep -q "fra n'est pas installée (paquet tesseract-ocr-fra)" "$E2E_TMP/half.err" \
+  || fail "the missing French unsaid: $(cat "$E2E_TMP/half.err")"
+display -window root "$screen" 2>/dev/null || true
+
 # Usage errors.
-for args in "--hide 1,2,3" "--hide 0,0,0,5" "-o - --text"; do
+for args in "--hide 1,2,3" "--hide 0,0,0,5" "-o - --text" "--lang eng"; do
   set +e
   # shellcheck disable=SC2086
   "$binary" -f $args >/dev/null 2>&1
