@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -398,6 +399,26 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t max
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
 {
     return TransferAll(size, [&](std::size_t at, std::size_t left) { return ::write(fd, data + at, left); });
+}
+
+std::string FindOnPath(std::string_view name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return {};
+    std::string_view rest = path;
+    for (;;) {
+        const std::size_t colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        if (dir.empty())
+            dir = ".";
+        const std::string candidate = dir + "/" + std::string(name);
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos)
+            return {};
+        rest.remove_prefix(colon + 1);
+    }
 }
 
 bool FileExists(const std::string& path)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -107,6 +108,10 @@ template <typename Step> bool TransferAll(std::size_t size, Step step)
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 
 bool FileExists(const std::string& path);
+
+// The first program called name in $PATH's folders that we may run (an
+// empty folder is the current one); empty when there is none or no PATH.
+std::string FindOnPath(std::string_view name);
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path);
 

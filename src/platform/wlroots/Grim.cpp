@@ -2,6 +2,7 @@
 #include "platform/wlroots/Grim.h"
 
 #include "core/Errors.h"
+#include "core/FileIO.h"
 #include "core/Ppm.h"
 #include "core/UniqueFd.h"
 
@@ -23,25 +24,7 @@ extern char** environ;
 
 namespace ekx {
 
-bool GrimInstalled()
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string_view rest = path;
-    for (;;) {
-        const std::size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (dir.empty())
-            dir = ".";
-        if (::access((dir + "/grim").c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    return false;
-}
+bool GrimInstalled() { return !FindOnPath("grim").empty(); }
 
 std::optional<Bitmap> RunGrim(const GrimRequest& request)
 {

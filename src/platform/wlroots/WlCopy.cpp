@@ -2,10 +2,10 @@
 #include "platform/wlroots/WlCopy.h"
 
 #include "core/Errors.h"
+#include "core/FileIO.h"
 #include "core/UniqueFd.h"
 #include "core/app/WorkingDir.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,22 +37,6 @@ struct IgnorePipeSignal {
     }
     ~IgnorePipeSignal() { ::sigaction(SIGPIPE, &old, nullptr); }
 };
-
-std::string FindOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        std::string dir = dirs.substr(start, end - start);
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
 
 // wl-copy keeps what it serves in a file under /tmp, whatever TMPDIR says
 // (wl-clipboard 2.1), and leaves it there when the session ends under it: a
