@@ -24,7 +24,17 @@ shot=$(mktemp -d)/ekranix-virtual-screen.png
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$runtime"; }
+# The program first, the display last, each waited for: a program still
+# ending while its runtime folder goes fails the removal (and, under set -e,
+# the script) and says its display died.
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  rm -rf "$runtime" || true
+}
 trap cleanup EXIT
 
 fifo=$(mktemp -u)
